@@ -1,0 +1,13 @@
+// The time of day, as the uniform generator is seeded from it.
+#pragma once
+
+#include <cstdint>
+
+struct TimeOfDay {
+  std::uint16_t hours;      // 0..23
+  std::uint16_t minutes;    // 0..59
+  std::uint16_t seconds;    // 0..59
+  std::uint16_t hundredths; // 0..99
+};
+
+TimeOfDay GetTime();

@@ -1,0 +1,26 @@
+// The software framebuffer: 640×480 palette indices and the drawing state
+// that belongs to the display as a whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics.h"
+
+struct Framebuffer {
+  std::uint8_t pixels[kScreenHeight][kScreenWidth];  // colour numbers 0..15
+  int color;          // drawing colour of lines, outlines and text
+  int fillPattern;    // kEmptyFill or kSolidFill
+  int fillColor;
+  int lineThickness;  // kNormalWidth or kThickWidth
+  int textFont;
+  int textDirection;
+  int textSize;
+  bool discardDrawing;  // benchmarks only: drawing operations change nothing
+};
+
+Framebuffer& screen();
+
+// Writes the framebuffer as a 640×480 RGB PNG in the standard palette.
+// Returns false when the file cannot be written.
+bool writePng(const Framebuffer& frame, const std::string& path);

@@ -1,0 +1,27 @@
+// The program-level data and the program entry: start-up, then the main
+// menu and its dispatch until "Выход".
+#pragma once
+
+#include <cstdint>
+
+#include "params/model_params.h"
+#include "results/results_table.h"
+#include "sim/sim_state.h"
+
+struct ProgramData {
+  ModelParams modelParams;
+  SimState simState;
+  ResultsTable resultsTable;
+  Real currentRate;           // device rate of the realization being run
+  std::uint16_t menuChoice;   // item returned by the main menu, 1..4
+  bool abortFlag;             // the user stopped the sweep
+  bool lastRealizationFlag;   // the realization about to run is the last one
+  std::int16_t graphDriver;   // 0 asks for automatic detection
+  std::int16_t graphMode;
+};
+
+// The one instance, zero-filled before the program runs.
+extern ProgramData program;
+
+// Start-up and the main loop; returns the exit status (0 after "Выход").
+int runProgram();
