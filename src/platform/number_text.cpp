@@ -1,0 +1,238 @@
+// Conversions between reals and text. Every text starts from the 18 leading
+// decimal digits of the exact value (decimal_digits.h); the fixed and the
+// exponential form then round on those digits, so what a screen or the event
+// log shows is decided by the value held, not by a second binary rounding.
+// Nothing here allocates: the live plot formats two numbers per point.
+#include "platform/number_text.h"
+
+#include <cmath>
+
+#include "platform/decimal_digits.h"
+
+namespace {
+
+constexpr int kDigitCount = 18;
+constexpr int kCapacity = static_cast<int>(sizeof(NumberText::chars));
+constexpr int kFixedLimitExponent = 36;  // from 10^36 on, the fixed form gives way to the exponential one
+
+// The digits of a value as characters, with its decimal exponent. A value of
+// 0 has no digits; every digit past the end reads as '0'.
+struct Digits {
+  char digit[kDigitCount];
+  int exponent;
+  char at(int i) const { return (i >= 0 && i < kDigitCount) ? digit[i] : '0'; }
+};
+
+// Nine decimal digits of v < 10^9, two at a time.
+void putNineDigits(std::uint32_t v, char* out) {
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  for (int i = 7; i >= 1; i -= 2) {
+    const std::uint32_t pair = v % 100;
+    v /= 100;
+    out[i] = kPairs[2 * pair];
+    out[i + 1] = kPairs[2 * pair + 1];
+  }
+  out[0] = static_cast<char>('0' + v);
+}
+
+Digits digitsOf(Extended x) {
+  Digits d;
+  const DecimalDigits dd = decimalDigits(x);
+  // Two independent halves of nine digits each (10^9 = 1000000000).
+  putNineDigits(static_cast<std::uint32_t>(dd.n / 1000000000u), d.digit);
+  putNineDigits(static_cast<std::uint32_t>(dd.n % 1000000000u), d.digit + 9);
+  d.exponent = dd.exponent;
+  return d;
+}
+
+// Keeps the first `keep` digits (none when keep is negative); a first
+// dropped digit of 5 or more adds one to the kept ones, carrying left, and a
+// carry past the first digit leaves the digit 1 and raises the exponent.
+void roundDigits(int keep, Digits& d) {
+  if (keep >= kDigitCount) return;
+  if (keep < 0) {
+    for (char& c : d.digit) c = '0';
+    return;
+  }
+  const bool up = d.digit[keep] >= '5';
+  for (int i = keep; i < kDigitCount; ++i) d.digit[i] = '0';
+  if (!up) return;
+  int i = keep - 1;
+  while (i >= 0 && d.digit[i] == '9') d.digit[i--] = '0';
+  if (i >= 0) {
+    ++d.digit[i];
+  } else {
+    d.digit[0] = '1';
+    ++d.exponent;
+  }
+}
+
+// A text under construction, before the field is applied.
+struct Builder {
+  char chars[kCapacity];
+  int length = 0;
+  void put(char c) {
+    if (length < kCapacity) chars[length++] = c;
+  }
+};
+
+// Spaces on the left up to `width`, then the first `maxLength` characters.
+NumberText applyField(const Builder& text, int width, int maxLength) {
+  NumberText result;
+  const int pad = width > text.length ? width - text.length : 0;
+  int limit = maxLength < kCapacity ? maxLength : kCapacity;
+  if (limit < 0) limit = 0;
+  result.length = 0;
+  for (int i = 0; i < pad && result.length < limit; ++i) result.chars[result.length++] = ' ';
+  for (int i = 0; i < text.length && result.length < limit; ++i) result.chars[result.length++] = text.chars[i];
+  return result;
+}
+
+// Infinity and NaN never reach a stored real; they are named so that no
+// digits are made up for them.
+bool putNonFinite(Extended x, Builder& text) {
+  if (std::isfinite(x)) return false;
+  const char* name = std::isnan(x) ? "NAN" : (x < 0 ? "-INF" : "INF");
+  for (const char* c = name; *c != '\0'; ++c) text.put(*c);
+  return true;
+}
+
+void putExponential(Extended x, int significant, Builder& text) {
+  Digits d = digitsOf(x);
+  roundDigits(significant, d);
+  text.put(x < 0 ? '-' : ' ');
+  text.put(d.at(0));
+  text.put('.');
+  for (int i = 1; i < significant; ++i) text.put(d.at(i));
+  text.put('E');
+  const int e = d.exponent;
+  text.put(e < 0 ? '-' : '+');
+  int magnitude = e < 0 ? -e : e;  // at most 4951 for an extended value
+  char exponentDigits[4];
+  for (int i = 3; i >= 0; --i) {
+    exponentDigits[i] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  for (char c : exponentDigits) text.put(c);
+}
+
+}  // namespace
+
+NumberText formatFixed(Extended x, int width, int decimals, int maxLength) {
+  Builder text;
+  if (decimals < 0) decimals = 0;
+  if (decimals > kDigitCount) decimals = kDigitCount;
+  if (!putNonFinite(x, text)) {
+    Digits d = digitsOf(x);
+    if (d.exponent >= kFixedLimitExponent) {
+      putExponential(x, kDigitCount, text);
+    } else {
+      roundDigits(d.exponent + 1 + decimals, d);
+      if (x < 0) text.put('-');
+      if (d.exponent < 0) {
+        text.put('0');
+      } else {
+        for (int i = 0; i <= d.exponent; ++i) text.put(d.at(i));
+      }
+      if (decimals > 0) {
+        text.put('.');
+        // The j-th decimal is digit E + j; before the first digit it is a 0.
+        for (int j = 1; j <= decimals; ++j) text.put(d.at(d.exponent + j));
+      }
+    }
+  }
+  return applyField(text, width, maxLength);
+}
+
+NumberText formatExponential(Extended x, int width) {
+  Builder text;
+  if (!putNonFinite(x, text)) {
+    int significant = width - 8;
+    if (significant < 2) significant = 2;
+    if (significant > kDigitCount) significant = kDigitCount;
+    putExponential(x, significant, text);
+  }
+  return applyField(text, width, kCapacity);
+}
+
+NumberText formatInteger(std::int64_t n) {
+  // Through the unsigned magnitude, so the most negative value has one too.
+  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  char reversed[20];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  NumberText result;
+  result.length = 0;
+  if (n < 0) result.chars[result.length++] = '-';
+  while (count > 0) result.chars[result.length++] = reversed[--count];
+  return result;
+}
+
+Extended parseReal(std::string_view text, int& errorPosition) {
+  const int length = static_cast<int>(text.size());
+  int i = 0;  // the first character not taken yet
+  auto isDigit = [&](int at) { return at < length && text[at] >= '0' && text[at] <= '9'; };
+  auto fail = [&](int at) {
+    errorPosition = at + 1;  // length + 1 when the text ended too soon
+    return 0.0L;
+  };
+
+  while (i < length && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+  // The digits before and after the point form one integer.
+  Extended value = 0.0L;
+  bool haveMantissa = false;
+  int decimals = 0;
+  while (isDigit(i)) {
+    value = value * 10 + (text[i++] - '0');
+    haveMantissa = true;
+  }
+  if (i < length && text[i] == '.') {
+    ++i;
+    haveMantissa = true;  // a point alone reads as 0
+    while (isDigit(i)) {
+      value = value * 10 + (text[i++] - '0');
+      ++decimals;
+    }
+  }
+  if (!haveMantissa) return fail(i);
+
+  // 4998 = the largest exponent taken; a digit that would pass it is not taken.
+  constexpr int kMaxExponent = 4998;
+  int exponent = 0;
+  if (i < length && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    if (!isDigit(i)) return fail(i);
+    while (isDigit(i)) {
+      const int next = exponent * 10 + (text[i] - '0');
+      if (next > kMaxExponent) return fail(i);
+      exponent = next;
+      ++i;
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (i != length) return fail(i);
+
+  for (int d = 0; d < decimals; ++d) value /= 10;
+  if (value != 0.0L) {
+    // 10^4000 is the largest power taken in one step, well inside the
+    // extended range, so only the value itself can overflow.
+    for (int rest = exponent; rest > 0; rest -= 4000) value *= powl(10.0L, rest < 4000 ? rest : 4000);
+    for (int rest = -exponent; rest > 0; rest -= 4000) value /= powl(10.0L, rest < 4000 ? rest : 4000);
+  }
+  // A value beyond the extended range fails as a whole: every character was
+  // taken, so the position is the one after the text.
+  if (!std::isfinite(value)) return fail(length);
+  errorPosition = 0;
+  if (value == 0.0L) return 0.0L;  // no negative zero
+  return negative ? -value : value;
+}
