@@ -6,7 +6,9 @@
 // neighbours across its major axis (rows above and below for a line that is
 // mostly horizontal, columns left and right otherwise). A 3-pixel rectangle
 // is the ring one pixel either side of its 1-pixel outline, corners filled.
-// A 3-pixel circle is the outlines of radius r − 1, r and r + 1.
+// A 3-pixel circle is every pixel whose centre lies within 1.5 pixels of the
+// circle of radius r: the outlines of radius r − 1, r and r + 1 alone would
+// leave pinholes between them.
 #include "platform/framebuffer.h"
 
 #include <algorithm>
@@ -83,6 +85,24 @@ void circleOutline(Framebuffer& fb, int cx, int cy, int r, int color) {
     } else {
       --y;
       d += 2 * (x - y) + 1;
+    }
+  }
+}
+
+// The 3-pixel outline: the pixels (x, y) with |distance − r| < 1.5, tested
+// exactly in integers as (2r − 3)² < 4(dx² + dy²) < (2r + 3)² (both sides
+// are odd squares against a multiple of 4, so no pixel lies on a border).
+void thickCircleOutline(Framebuffer& fb, int cx, int cy, int r, int color) {
+  if (r < 0) return;
+  const long long inner = 2LL * r - 3 < 0 ? -1 : (2LL * r - 3) * (2LL * r - 3);
+  const long long outer = (2LL * r + 3) * (2LL * r + 3);
+  const int reach = r + 1;
+  const int dyFrom = std::max(-reach, -cy), dyTo = std::min(reach, kScreenHeight - 1 - cy);
+  const int dxFrom = std::max(-reach, -cx), dxTo = std::min(reach, kScreenWidth - 1 - cx);
+  for (int dy = dyFrom; dy <= dyTo; ++dy) {
+    for (int dx = dxFrom; dx <= dxTo; ++dx) {
+      const long long d4 = 4LL * (static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy);
+      if (d4 > inner && d4 < outer) plot(fb, cx + dx, cy + dy, color);
     }
   }
 }
@@ -176,10 +196,10 @@ void Rectangle(int x1, int y1, int x2, int y2) {
 void Circle(int x, int y, int radius) {
   Framebuffer& fb = gScreen;
   if (fb.discardDrawing) return;
-  circleOutline(fb, x, y, radius, fb.color);
   if (fb.lineThickness == kThickWidth) {
-    circleOutline(fb, x, y, radius - 1, fb.color);
-    circleOutline(fb, x, y, radius + 1, fb.color);
+    thickCircleOutline(fb, x, y, radius, fb.color);
+  } else {
+    circleOutline(fb, x, y, radius, fb.color);
   }
 }
 

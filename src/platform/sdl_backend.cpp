@@ -1,0 +1,379 @@
+// The windowed backend on SDL2: the framebuffer in a window, keys as codes,
+// the speaker as a square wave.
+#include "platform/sdl_backend.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/cp866.h"
+#include "platform/framebuffer.h"
+#include "platform/palette.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "smo";
+constexpr unsigned kPollsPerClockLook = 16;   // KeyPressed calls between looks at the clock
+constexpr std::uint64_t kFrameMs = 16;        // about 60 frames a second
+constexpr unsigned kWaitSliceMs = 16;         // how long a blocking wait sleeps between frames
+constexpr int kAudioRate = 44100;
+constexpr std::int16_t kToneAmplitude = 6000; // a square wave at about a fifth of full scale
+
+// PC scan codes of the extended keys, given after a 0.
+int extendedScanCode(SDL_Keycode key, Uint16 modifiers) {
+  switch (key) {
+    case SDLK_UP: return 72;
+    case SDLK_DOWN: return 80;
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_HOME: return 71;
+    case SDLK_END: return 79;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    case SDLK_F1: return 59;
+    case SDLK_F2: return 60;
+    case SDLK_F3: return 61;
+    case SDLK_F4: return 62;
+    case SDLK_F5: return 63;
+    case SDLK_F6: return 64;
+    case SDLK_F7: return 65;
+    case SDLK_F8: return 66;
+    case SDLK_F9: return 67;
+    case SDLK_F10: return 68;
+    default: break;
+  }
+  // The keypad with Num Lock off moves like the cursor keys; with Num Lock
+  // on it types digits, which arrive as text.
+  if (modifiers & KMOD_NUM) return -1;
+  switch (key) {
+    case SDLK_KP_8: return 72;
+    case SDLK_KP_2: return 80;
+    case SDLK_KP_4: return 75;
+    case SDLK_KP_6: return 77;
+    case SDLK_KP_7: return 71;
+    case SDLK_KP_1: return 79;
+    case SDLK_KP_9: return 73;
+    case SDLK_KP_3: return 81;
+    case SDLK_KP_0: return 82;
+    case SDLK_KP_PERIOD: return 83;
+    default: return -1;
+  }
+}
+
+// The palette as the texture's ARGB pixels.
+struct ArgbPalette {
+  Uint32 colors[16];
+  constexpr ArgbPalette() : colors{} {
+    for (int c = 0; c < 16; ++c)
+      colors[c] = 0xFF000000u | (Uint32{kPalette[c].r} << 16) | (Uint32{kPalette[c].g} << 8) | Uint32{kPalette[c].b};
+  }
+};
+constexpr ArgbPalette kArgb;
+
+// Length of the UTF-8 character that starts with `lead`.
+int utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend()
+    : shown_(new std::uint8_t[kScreenWidth * kScreenHeight]), argb_(new std::uint32_t[kScreenWidth * kScreenHeight]) {}
+
+SdlBackend::~SdlBackend() { shutDown(); }
+
+void SdlBackend::openDisplay() {
+  if (window_) return;
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Ctrl+C and kill end the program as signals do; only closing the window
+  // is a normal end.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!videoStarted_) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "smo: cannot open the display: %s\n", SDL_GetError());
+      std::exit(1);
+    }
+    videoStarted_ = true;
+  }
+
+  // 2× where the desktop has room for it, else 1×.
+  int scale = 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth && usable.h >= 2 * kScreenHeight)
+    scale = 2;
+
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                             kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer_) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                 kScreenHeight);
+  }
+  if (!texture_) {
+    std::fprintf(stderr, "smo: cannot open the display: %s\n", SDL_GetError());
+    shutDown();
+    std::exit(1);
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+  // The picture keeps its 640×480 shape and is scaled by whole numbers,
+  // with black borders in a window of any other size.
+  SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_StartTextInput();
+  redrawNeeded_ = true;
+  present();
+}
+
+void SdlBackend::closeDisplay() { shutDown(); }
+
+// The window has no text screen of its own to clear.
+void SdlBackend::clearTextScreen() {}
+
+bool SdlBackend::keyPressed() {
+  if (!keys_.empty()) return true;
+  if (++pollsSinceClock_ < kPollsPerClockLook) return false;
+  pollsSinceClock_ = 0;
+  const std::uint64_t now = SDL_GetTicks64();
+  if (now == lastPumpMs_) return false;  // looked less than a millisecond ago
+  lastPumpMs_ = now;
+  pumpEvents();
+  presentIfDue();
+  return !keys_.empty();
+}
+
+std::uint8_t SdlBackend::readKey() {
+  if (keys_.empty()) {
+    present();
+    while (keys_.empty()) {
+      waitForEvents(kWaitSliceMs);
+      present();
+    }
+  }
+  const std::uint8_t code = keys_.front();
+  keys_.pop_front();
+  return code;
+}
+
+void SdlBackend::delay(unsigned milliseconds) {
+  present();
+  const std::uint64_t end = SDL_GetTicks64() + milliseconds;
+  for (std::uint64_t now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
+    const std::uint64_t left = end - now;
+    waitForEvents(static_cast<unsigned>(left < kWaitSliceMs ? left : kWaitSliceMs));
+    present();
+  }
+}
+
+void SdlBackend::sound(unsigned frequencyHz) {
+  openAudio();
+  toneHz_.store(frequencyHz, std::memory_order_relaxed);
+}
+
+void SdlBackend::noSound() { toneHz_.store(0, std::memory_order_relaxed); }
+
+TimeOfDay SdlBackend::timeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return TimeOfDay{static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
+                   static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
+                   static_cast<std::uint16_t>(now.tv_nsec / 10000000)};
+}
+
+void SdlBackend::pumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+void SdlBackend::waitForEvents(unsigned maxMilliseconds) {
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(maxMilliseconds))) {
+    handleEvent(event);
+    pumpEvents();
+  }
+}
+
+void SdlBackend::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quitProgram();
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_RESTORED)
+        redrawNeeded_ = true;
+      break;
+    case SDL_TEXTINPUT:
+      queueText(event.text.text);
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      const Uint16 modifiers = event.key.keysym.mod;
+      if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+        if (modifiers & KMOD_ALT) {
+          // Alt+Enter switches full screen and is no Enter for the program.
+          if (!event.key.repeat) toggleFullScreen();
+        } else {
+          keys_.push_back(13);
+        }
+      } else if (key == SDLK_ESCAPE) {
+        keys_.push_back(27);
+      } else if (key == SDLK_BACKSPACE) {
+        keys_.push_back(8);
+      } else if (key == SDLK_TAB) {
+        keys_.push_back(9);
+      } else if (const int scan = extendedScanCode(key, modifiers); scan >= 0) {
+        keys_.push_back(0);
+        keys_.push_back(static_cast<std::uint8_t>(scan));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Ordinary keys arrive as text: each character becomes its CP866 code, and
+// a character CP866 has no code for is dropped.
+void SdlBackend::queueText(const char* utf8) {
+  const std::size_t length = std::strlen(utf8);
+  for (std::size_t at = 0; at < length;) {
+    const std::size_t size = static_cast<std::size_t>(utf8Length(static_cast<unsigned char>(utf8[at])));
+    const std::string_view character(utf8 + at, size < length - at ? size : length - at);
+    at += character.size();
+    const std::string code = toCp866(character);
+    if (code.size() != 1 || (code[0] == '?' && character != "?")) continue;
+    keys_.push_back(static_cast<std::uint8_t>(code[0]));
+  }
+}
+
+void SdlBackend::presentIfDue() {
+  if (SDL_GetTicks64() - lastPresentMs_ >= kFrameMs) present();
+}
+
+void SdlBackend::present() {
+  if (!texture_) return;
+  const Framebuffer& frame = screen();
+  const std::size_t pixelCount = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+  lastPresentMs_ = SDL_GetTicks64();
+  if (!redrawNeeded_ && std::memcmp(shown_.get(), frame.pixels, pixelCount) == 0) return;
+  redrawNeeded_ = false;
+  std::memcpy(shown_.get(), frame.pixels, pixelCount);
+
+  const std::uint8_t* source = shown_.get();
+  for (std::size_t i = 0; i < pixelCount; ++i) argb_[i] = kArgb.colors[source[i] & 15];
+  SDL_UpdateTexture(texture_, nullptr, argb_.get(), kScreenWidth * 4);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::toggleFullScreen() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SDL_SetWindowFullscreen(window_, 0);
+    // Back to the window's own size, also where no window manager answered
+    // the request and the window never left it.
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+  } else {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  redrawNeeded_ = true;
+}
+
+// Opens the audio device on the first tone. Where there is none the speaker
+// stays silent; the delays that time the tones are kept all the same.
+void SdlBackend::openAudio() {
+  if (audioTried_) return;
+  audioTried_ = true;
+  // Sound libraries report a missing device on stderr in many lines; a
+  // missing speaker is no error here, so they are kept off the console.
+  const int savedStderr = dup(STDERR_FILENO);
+  const int devNull = open("/dev/null", O_WRONLY);
+  if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+  startAudio();
+  if (savedStderr >= 0 && devNull >= 0) dup2(savedStderr, STDERR_FILENO);
+  if (savedStderr >= 0) close(savedStderr);
+  if (devNull >= 0) close(devNull);
+}
+
+void SdlBackend::startAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec wanted{};
+  wanted.freq = kAudioRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  wanted.callback = &SdlBackend::fillAudio;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  audioRate_ = kAudioRate;
+  audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (audioDevice_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+// The speaker's square wave: high for the first half of each period, low for
+// the second; silence while no tone is on.
+void SdlBackend::fillAudio(void* self, std::uint8_t* stream, int length) {
+  auto* backend = static_cast<SdlBackend*>(self);
+  auto* samples = reinterpret_cast<std::int16_t*>(stream);
+  const int count = length / static_cast<int>(sizeof(std::int16_t));
+  const unsigned hz = backend->toneHz_.load(std::memory_order_relaxed);
+  if (hz == 0) {
+    std::memset(stream, 0, static_cast<std::size_t>(length));
+    backend->phase_ = 0.0;
+    return;
+  }
+  const double step = static_cast<double>(hz) / backend->audioRate_;
+  double phase = backend->phase_;
+  for (int i = 0; i < count; ++i) {
+    samples[i] = phase < 0.5 ? kToneAmplitude : static_cast<std::int16_t>(-kToneAmplitude);
+    phase += step;
+    if (phase >= 1.0) phase -= static_cast<int>(phase);
+  }
+  backend->phase_ = phase;
+}
+
+void SdlBackend::shutDown() {
+  if (audioDevice_ != 0) {
+    SDL_CloseAudioDevice(audioDevice_);
+    audioDevice_ = 0;
+  }
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  keys_.clear();
+  if (videoStarted_ || audioTried_) SDL_Quit();
+  videoStarted_ = false;
+  audioTried_ = false;
+}
+
+// Closing the window ends the program as "Выход" does: exit status 0.
+void SdlBackend::quitProgram() {
+  shutDown();
+  std::exit(0);
+}
