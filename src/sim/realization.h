@@ -2,7 +2,39 @@
 // closed by its prompt and logged.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/one_based.h"
 #include "platform/stored_real.h"
 #include "sim/sim_state.h"
 
 void runRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag, SimState& state);
+
+// ---- The steps of one realization (runRealization is start, events, finish) ----
+
+// The working state of one realization. The model keeps pending intervals,
+// not event times: only the winner of an event gets a new interval.
+struct RealizationRun {
+  OneBased<Real, 3> arrivalInterval;    // what source k's next arrival adds to the model clock
+  Real serviceInterval;                 // what the next completion adds; 0 right after a restart
+  std::int16_t k;                       // the source chosen at the current event
+  Real t;                               // arrivalInterval[k] at the moment of choice
+  OneBased<std::int32_t, 3> plotMark;   // pacing of the live plot: next point at 4 × plotMark arrivals
+  bool done;                            // the event loop is to end
+  std::uint8_t key;                     // the last key code read
+};
+
+// False when a source rate or the device rate is not positive: no interval
+// exists then, and the realization ends at once as stopped.
+bool ratesUsable(Real deviceRate, const SimState& state);
+// Start: seeds, empties the buffer, places the first request, draws the screen.
+void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, SimState& state);
+void selectArrival(RealizationRun& run);                      // k and t: the smallest interval, ties to the lower source
+void restartArrivals(RealizationRun& run, SimState& state);   // the idle device: three new intervals, one request placed
+void updateStatistics(std::int16_t k, SimState& state);       // P, M and their precision measures for source k
+bool stoppingRuleMet(const SimState& state);                  // all six precision measures below 0.1
+void runEvent(bool& abortFlag, RealizationRun& run, SimState& state);  // one pass of the event loop
+// End: the closing prompt, the early-exit message or the six log lines.
+void finishRealization(bool& abortFlag, bool& lastRealizationFlag, SimState& state);
+// The device rate as the log carries it: rounded half to even, held to -32768..32767.
+std::int16_t logRate(Real deviceRate);

@@ -1,0 +1,210 @@
+// The realization event loop: three Erlang sources, one device with a
+// constant service time, the four-place buffer with refusals, the running
+// estimates P and M per source with their precision measures, the live plot
+// and the keyboard poll, and the three ways a realization ends.
+//
+// Every real the loop assigns is a Real, so each store rounds to the stored
+// precision; the expressions between the stores are evaluated in extended
+// precision, in the order written. The loop allocates nothing.
+#include "sim/realization.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "display/prompts.h"
+#include "display/realization_screen.h"
+#include "platform/keyboard.h"
+#include "sim/event_log.h"
+#include "sim/random_variates.h"
+#include "sim/wait_buffer.h"
+
+namespace {
+
+// The counters are 32-bit two's-complement integers and wrap as such; the
+// arithmetic goes through unsigned words so that a wrap is defined.
+std::int32_t wrappingIncrement(std::int32_t x) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + 1u);
+}
+std::int32_t wrappingProduct(std::int32_t factor, std::int32_t x) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(factor) * static_cast<std::uint32_t>(x));
+}
+
+// The precision measure of a source that cannot be formed yet, held as a
+// stored real once so the frequent stores of it are plain copies.
+const Real kUnformed = 10.0L;
+
+}  // namespace
+
+bool ratesUsable(Real deviceRate, const SimState& state) {
+  return deviceRate > 0.0L && state.sourceRate[1] > 0.0L && state.sourceRate[2] > 0.0L &&
+         state.sourceRate[3] > 0.0L;
+}
+
+void selectArrival(RealizationRun& run) {
+  const OneBased<Real, 3>& a = run.arrivalInterval;
+  if (a[1] <= a[2] && a[1] <= a[3]) {
+    run.k = 1;
+  } else if (a[2] <= a[1] && a[2] <= a[3]) {
+    run.k = 2;
+  } else {
+    run.k = 3;
+  }
+  run.t = a[run.k];
+}
+
+// The device is idle and the buffer empty: whatever was pending is dropped,
+// every source draws a new interval, and the earliest arrival is placed at
+// once. With serviceInterval 0 the next event is the completion that takes
+// this request into service with a waiting time of 0. The buffer is empty
+// here, so the request is always placed and no refusal is counted.
+void restartArrivals(RealizationRun& run, SimState& state) {
+  run.serviceInterval = Real{};  // 0
+  for (int s = 1; s <= 3; ++s) erlangTime(run.arrivalInterval[s], state.sourceRate[s]);
+  selectArrival(run);
+  const std::int16_t k = run.k;
+  state.arrivals[k] = wrappingIncrement(state.arrivals[k]);
+  state.modelTime = state.modelTime + run.t;
+  bool accepted;
+  putRequest(k, state.modelTime, accepted, state.buffer);
+  erlangTime(run.arrivalInterval[k], state.sourceRate[k]);
+}
+
+// Every division is guarded: arrivals before P, M and the variance, a
+// nonzero stored M before relErrM, a refusal (so P > 0) before relErrP.
+// relErrM takes the variance v itself, not its square root.
+void updateStatistics(std::int16_t k, SimState& state) {
+  const Extended n = state.arrivals[k];  // exact: a 32-bit count
+  const Extended r = state.refusals[k];
+  if (n != 0) {
+    state.P[k] = r / n;
+    state.M[k] = state.waitSum[k] / n;
+    const Real v = fabsl(state.waitSqSum[k] / n - (state.waitSum[k] / n) * (state.waitSum[k] / n));
+    if (state.M[k] != 0.0L) {
+      state.relErrM[k] = (state.confidenceFactor * v) / (state.M[k] * sqrtl(n));
+    } else {
+      state.relErrM[k] = kUnformed;
+    }
+  } else {
+    state.P[k] = Real{};  // 0
+    state.M[k] = Real{};
+  }
+  if (r != 0) {
+    state.relErrP[k] = sqrtl((1.0L - state.P[k]) / (state.P[k] * n)) * state.confidenceFactor;
+  } else {
+    state.relErrP[k] = kUnformed;
+  }
+}
+
+// The six measures as they stand in the state: a source not recomputed yet
+// in this realization takes part with its values from the previous one.
+bool stoppingRuleMet(const SimState& state) {
+  for (int k = 1; k <= 3; ++k) {
+    if (!(state.relErrP[k] < 0.1L) || !(state.relErrM[k] < 0.1L)) return false;
+  }
+  return true;
+}
+
+void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, SimState& state) {
+  run.key = 1;
+  abortFlag = false;
+  state.deviceRate = deviceRate;
+  run.done = false;
+  clearBuffer(state.buffer);
+  seedSourceStream(state.sourceRate[1]);
+  seedSourceStream(state.sourceRate[2]);
+  seedSourceStream(state.sourceRate[3]);
+  seedDeviceStream(state.deviceRate);
+  state.modelTime = 0.0L;
+  restartArrivals(run, state);  // the first request exists before anything is drawn
+  clearPlotCounters(state.display);
+  drawRealizationScreen(deviceRate, state.display);
+  for (int s = 1; s <= 3; ++s) run.plotMark[s] = 1;
+}
+
+void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
+  selectArrival(run);
+  if (run.serviceInterval >= run.t) {
+    // An arrival of source k; a tie with the service interval goes to the
+    // arrival. P, M and their measures stay as they are.
+    const std::int16_t k = run.k;
+    state.arrivals[k] = wrappingIncrement(state.arrivals[k]);
+    state.modelTime = state.modelTime + run.t;
+    bool accepted;
+    putRequest(k, state.modelTime, accepted, state.buffer);
+    if (!accepted) state.refusals[k] = wrappingIncrement(state.refusals[k]);
+    erlangTime(run.arrivalInterval[k], state.sourceRate[k]);
+  } else {
+    // A completion: the device takes the next waiting request into service,
+    // or restarts the arrivals when none waits. The other pending intervals
+    // are not reduced by the time that has passed.
+    state.modelTime = state.modelTime + run.serviceInterval;
+    std::int16_t j;
+    Real a;
+    takeRequest(j, a, state.buffer);
+    if (j >= 1 && j <= 3) {
+      state.waitSum[j] = (state.waitSum[j] + state.modelTime) - a;
+      state.waitSqSum[j] = state.waitSqSum[j] + (state.modelTime - a) * (state.modelTime - a);
+      run.serviceInterval = deterministicTime(state.deviceRate);
+    } else {
+      restartArrivals(run, state);
+    }
+    // The source chosen at this event (or by the restart), not the source of
+    // the request just taken.
+    updateStatistics(run.k, state);
+  }
+
+  if (stoppingRuleMet(state)) run.done = true;
+
+  // One point per source whenever its arrivals reach the next multiple of 4;
+  // both products are 32-bit, as the counters are.
+  const std::int16_t k = run.k;
+  if (wrappingProduct(5, state.arrivals[k]) >= wrappingProduct(20, run.plotMark[k])) {
+    run.plotMark[k] = wrappingIncrement(run.plotMark[k]);
+    plotRealizationPoint(k, state.P[k], state.relErrM[k], state.relErrP[k], state.display);
+  }
+
+  // One poll per event; every code read counts, so the scan code of an
+  // extended key is read at the next event.
+  if (KeyPressed()) run.key = ReadKey();
+  if (run.key == kKeyEsc) {
+    run.done = true;
+    abortFlag = true;
+  }
+}
+
+std::int16_t logRate(Real deviceRate) {
+  // A rounded rate outside the 16-bit range is held at the nearest end of it
+  // (32767 or -32768) rather than wrapped into an unrelated number.
+  if (deviceRate >= 32767.0L) return 32767;
+  if (deviceRate <= -32768.0L) return -32768;
+  return static_cast<std::int16_t>(roundHalfEven(deviceRate));
+}
+
+void finishRealization(bool& abortFlag, bool& lastRealizationFlag, SimState& state) {
+  if (!abortFlag) askContinue(abortFlag, lastRealizationFlag);
+  if (abortFlag) {
+    showEarlyExit();  // stopped or declined: nothing is logged
+    return;
+  }
+  const std::int16_t rate = logRate(state.deviceRate);
+  for (std::int16_t i = 1; i <= 3; ++i) {
+    appendEventLog(state.P[i], i, rate, state);
+    appendEventLog(state.M[i], i, rate, state);
+  }
+}
+
+void runRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag, SimState& state) {
+  RealizationRun run{};
+  if (!ratesUsable(deviceRate, state)) {
+    // A rate of 0 gives no interval at all, so there is nothing to run. The
+    // realization ends as one the user stopped: abortFlag set, the early-exit
+    // message and its tone tell the user the sweep did not run (the screen
+    // would otherwise just return to the menu), and nothing is logged.
+    abortFlag = true;
+    showEarlyExit();
+    return;
+  }
+  startRealization(abortFlag, deviceRate, run, state);
+  while (!run.done) runEvent(abortFlag, run, state);
+  finishRealization(abortFlag, lastRealizationFlag, state);
+}
