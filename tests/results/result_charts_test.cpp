@@ -11,7 +11,7 @@
 #include "platform/keyboard.h"
 #include "results/chart_scaling.h"
 #include "results/results_file.h"
-#include "results/working_dir.h"
+#include "support/scratch_directory.h"
 #include "shell/program.h"
 #include "support/screen_test.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "results/working_dir.h"
+#include "support/scratch_directory.h"
 
 namespace {
 

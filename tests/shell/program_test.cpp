@@ -13,7 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/number_text.h"
 #include "results/results_file.h"
-#include "results/working_dir.h"
+#include "support/scratch_directory.h"
 #include "support/screen_test.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "results/results_file.h"
-#include "results/working_dir.h"
+#include "support/scratch_directory.h"
 #include "shell/program.h"
 #include "shell/sweep_check.h"
 #include "support/screen_test.h"

@@ -13,7 +13,7 @@
 #include "platform/cp866.h"
 #include "platform/headless_backend.h"
 #include "sim/realization.h"
-#include "sim/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
 #include "sim/random_variates.h"
-#include "sim/scratch_directory.h"
+#include "support/scratch_directory.h"
 #include "support/screen_test.h"
 
 namespace {
