@@ -151,8 +151,10 @@ void saveResults(ResultsTable& table) {
   if (::rename(kTempName, kFileName) != 0) failSave(errno, -1);
 }
 
-LoadProblem loadResults(ResultsTable& table) {
-  const int fd = ::open(kFileName, O_RDONLY | O_CLOEXEC);
+LoadProblem loadResults(ResultsTable& table) { return loadResultsFrom(kFileName, table); }
+
+LoadProblem loadResultsFrom(const char* path, ResultsTable& table) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return LoadProblem::missing;
     fatalError(fileErrorCode(errno));

@@ -18,3 +18,5 @@ void saveResults(ResultsTable& table);   // writes the record through a temporar
 // Reads the record into every field; on a problem the table is left as it was.
 // Other failures of the file (access denied and the like) end the program.
 [[nodiscard]] LoadProblem loadResults(ResultsTable& table);
+// The same for the results file at `path` ("missing" when nothing is there).
+[[nodiscard]] LoadProblem loadResultsFrom(const char* path, ResultsTable& table);

@@ -16,6 +16,8 @@
 #include "sim/realization.h"
 #include "sim/sim_state.h"
 
+SweepObserver sweepObserver;
+
 void runRateSweep() {
   ProgramData& data = program;
   const ModelParams& params = data.modelParams;
@@ -44,6 +46,7 @@ void runRateSweep() {
     for (int k = 1; k <= 3; ++k) table.P[step][k] = data.simState.P[k];
     for (int k = 1; k <= 3; ++k) table.M[step][k] = data.simState.M[k];
     table.rate[step] = data.currentRate;
+    if (sweepObserver.afterStep != nullptr) sweepObserver.afterStep(step, sweepObserver.context);
 
     data.currentRate = nextSweepRate(data.currentRate, params);
     ++table.count;

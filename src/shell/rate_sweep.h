@@ -4,3 +4,13 @@
 #pragma once
 
 void runRateSweep();  // works on the program-level data
+
+// Called after each realization of a sweep, once its step is recorded in the
+// results table, with the step number (1..20); the simulator state still
+// holds what the realization ended with. Program-wide and zero-filled, so
+// the program itself has no observer; batch runs set one.
+struct SweepObserver {
+  void (*afterStep)(int step, void* context);
+  void* context;
+};
+extern SweepObserver sweepObserver;

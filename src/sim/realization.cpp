@@ -193,7 +193,42 @@ void finishRealization(bool& abortFlag, bool& lastRealizationFlag, SimState& sta
   }
 }
 
+RealizationWatch realizationWatch;
+
+namespace {
+
+// The event count at which the watch next has something to do: the cap or
+// the next progress call, whichever comes first; never when neither is set.
+std::uint64_t nextWatchedEvent(std::uint64_t events, const RealizationWatch& watch) {
+  std::uint64_t next = UINT64_MAX;
+  if (watch.maxEvents > events) next = watch.maxEvents;
+  if (watch.progress != nullptr) {
+    const std::uint64_t call = (events / kWatchProgressEvents + 1) * kWatchProgressEvents;
+    if (call < next) next = call;
+  }
+  return next;
+}
+
+// At the event count nextWatchedEvent gave: a realization that has not ended
+// by itself at the cap ends there, as though its rule had been met.
+std::uint64_t watchEvent(std::uint64_t events, RealizationRun& run, const SimState& state,
+                         RealizationWatch& watch) {
+  if (watch.maxEvents != 0 && events >= watch.maxEvents && !run.done) {
+    run.done = true;
+    watch.capped = true;
+  }
+  if (watch.progress != nullptr && events % kWatchProgressEvents == 0) {
+    watch.progress(events, state, watch.progressContext);
+  }
+  return nextWatchedEvent(events, watch);
+}
+
+}  // namespace
+
 void runRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag, SimState& state) {
+  RealizationWatch& watch = realizationWatch;
+  watch.events = 0;
+  watch.capped = false;
   RealizationRun run{};
   if (!ratesUsable(deviceRate, state)) {
     // A rate of 0 gives no interval at all, so there is nothing to run. The
@@ -205,6 +240,14 @@ void runRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag,
     return;
   }
   startRealization(abortFlag, deviceRate, run, state);
-  while (!run.done) runEvent(abortFlag, run, state);
+  // One increment and one compare per event; the watch is looked at only
+  // when it has something to do.
+  std::uint64_t events = 0;
+  std::uint64_t watched = nextWatchedEvent(0, watch);
+  while (!run.done) {
+    runEvent(abortFlag, run, state);
+    if (++events == watched) watched = watchEvent(events, run, state, watch);
+  }
+  watch.events = events;
   finishRealization(abortFlag, lastRealizationFlag, state);
 }

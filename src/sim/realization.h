@@ -10,6 +10,23 @@
 
 void runRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag, SimState& state);
 
+// ---- Watching realizations from outside (batch runs) ---------------------
+// Called every kWatchProgressEvents events of a running realization with
+// the events run so far; it must not draw or read keys.
+using RealizationProgress = void (*)(std::uint64_t events, const SimState& state, void* context);
+constexpr std::uint64_t kWatchProgressEvents = std::uint64_t{1} << 16;
+
+// Program-wide and zero-filled: no cap and no progress calls, so the program
+// itself runs every realization to its stopping rule or to Esc.
+struct RealizationWatch {
+  std::uint64_t maxEvents;       // 0: no cap; else a realization ends after this many events
+  RealizationProgress progress;  // may be null
+  void* progressContext;
+  std::uint64_t events;          // events run by the last realization
+  bool capped;                   // the last realization ended at maxEvents, not by its rule or Esc
+};
+extern RealizationWatch realizationWatch;
+
 // ---- The steps of one realization (runRealization is start, events, finish) ----
 
 // The working state of one realization. The model keeps pending intervals,

@@ -1,0 +1,10 @@
+# The smo-batch executable itself: its help, a short sweep to exit status 0,
+# and a refused sweep. What it computes is tested in shell/batch_run_test.cpp.
+add_test(NAME batch_help COMMAND smo-batch --help)
+set_tests_properties(batch_help PROPERTIES PASS_REGULAR_EXPRESSION "Usage: smo-batch \\[OPTIONS\\]")
+add_test(NAME batch_short_sweep
+         COMMAND smo-batch --clock 12:34:56.78 --from 20 --to 21 --out batch-short-sweep
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+add_test(NAME batch_refused_sweep COMMAND smo-batch --step 0.5 --out batch-refused-sweep
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(batch_refused_sweep PROPERTIES WILL_FAIL TRUE)
