@@ -7,8 +7,9 @@
 //
 //   realization_bench [events]      (default 20000000)
 //
-// Each figure is the best of its runs (three of the plain loop, two of each
-// engine run), so a busy machine shows less in it.
+// The three runs take turns, three rounds of them, and each figure is the
+// best of its three, so a machine busy with other work for a while shows
+// less in them and in their ratio.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -80,12 +81,15 @@ int main(int argc, char** argv) {
   const std::uint64_t events = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 20'000'000;
   std::printf("realization at device rate 100, sources 100 101 92, %llu events\n",
               static_cast<unsigned long long>(events));
-  // The machine may be busy with other work: each figure is the best of a few runs.
   const auto best = [](Measurement a, Measurement b) { return a.rate() >= b.rate() ? a : b; };
   Measurement plain = runPlain(events);
-  for (int i = 0; i < 2; ++i) plain = best(plain, runPlain(events));
-  const Measurement live = best(runEngine(events, false), runEngine(events, false));
-  const Measurement blind = best(runEngine(events, true), runEngine(events, true));
+  Measurement live = runEngine(events, false);
+  Measurement blind = runEngine(events, true);
+  for (int round = 1; round < 3; ++round) {
+    plain = best(plain, runPlain(events));
+    live = best(live, runEngine(events, false));
+    blind = best(blind, runEngine(events, true));
+  }
   std::printf("%-34s %12s %10s %14s %8s\n", "", "events", "seconds", "events/s", "ratio");
   const auto row = [&](const char* name, const Measurement& m) {
     std::printf("%-34s %12llu %10.3f %14.0f %8.3f\n", name, static_cast<unsigned long long>(m.events), m.seconds,

@@ -5,6 +5,7 @@
 // the value it holds.
 #include "platform/decimal_digits.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,15 @@ struct Binary {
   int exponent;
 };
 
+// A normal double: its 52 fraction bits and the leading one move up by 11 to
+// bit 63; 1023 = exponent bias of the double format.
+Binary decompose(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t mantissa = ((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
+  return {mantissa, biased - 1023 - 63};
+}
+
 Binary decompose(Extended x) {
   std::uint64_t mantissa;
   std::uint16_t signExponent;
@@ -30,6 +40,15 @@ Binary decompose(Extended x) {
   int exponent = (biased == 0 ? 1 : biased) - 16383 - 63;
   const int shift = __builtin_clzll(mantissa);  // nonzero below the normal range only
   return {mantissa << shift, exponent - shift};
+}
+
+// floor(p × log10 2): for |p| <= 2620 by the integer product
+// floor(p × 315653 / 2^20), which equals it for every p of that range
+// (each one checked); beyond it, at the extended range's far ends, in
+// floating point.
+int floorLog10OfPowerOfTwo(int p) {
+  if (p >= -2620 && p <= 2620) return (p * 315653) >> 20;
+  return static_cast<int>(std::floor(p * 0.30102999566398119521));
 }
 
 // floor(|x| × 10^k) and whether the part cut off is at least one half.
@@ -179,13 +198,12 @@ Scaled scaleExact(const Binary& b, int k) {
   return {quotient, compare(numerator, denominator) >= 0};
 }
 
-DecimalDigits digitsOf(Extended x, bool fastAllowed) {
-  if (x == 0.0L) return {0, 0};
-  const Binary b = decompose(x);
+// The digits of the nonzero value b.
+DecimalDigits digitsOf(const Binary& b, bool fastAllowed) {
   // 2^p <= |x| < 2^(p+1) with p = exponent + 63, so the decimal exponent is
   // floor(p × log10 2) or one more; the start is never above it.
   const int p = b.exponent + 63;
-  int exponent = static_cast<int>(std::floor(p * 0.30102999566398119521));
+  int exponent = floorLog10OfPowerOfTwo(p);
   Scaled s;
   for (;;) {
     const int k = 17 - exponent;
@@ -210,5 +228,22 @@ DecimalDigits digitsOf(Extended x, bool fastAllowed) {
 
 }  // namespace
 
-DecimalDigits decimalDigits(Extended x) { return digitsOf(x, true); }
-DecimalDigits decimalDigitsExact(Extended x) { return digitsOf(x, false); }
+DecimalDigits decimalDigits(Extended x) {
+  if (x == 0.0L) return {0, 0};
+  // Every stored real is a double, and its bits are read from the double
+  // rather than from the ten bytes of the extended value.
+  const double asDouble = static_cast<double>(x);
+  if (static_cast<Extended>(asDouble) == x && std::isnormal(asDouble)) return digitsOf(decompose(asDouble), true);
+  return digitsOf(decompose(x), true);
+}
+
+DecimalDigits decimalDigits(double x) {
+  if (x == 0.0) return {0, 0};
+  if (!std::isnormal(x)) return decimalDigits(static_cast<Extended>(x));
+  return digitsOf(decompose(x), true);
+}
+
+DecimalDigits decimalDigitsExact(Extended x) {
+  if (x == 0.0L) return {0, 0};
+  return digitsOf(decompose(x), false);
+}

@@ -16,5 +16,7 @@ struct DecimalDigits {
 // from zero). Exact; from about 1e-10 to 1e18 it takes a 128-bit product and
 // a shift, elsewhere the big-integer path below.
 DecimalDigits decimalDigits(Extended x);
+// The same for a double (every stored real is one), passed in a register.
+DecimalDigits decimalDigits(double x);
 // The same result through exact big-integer division alone, for any finite x.
 DecimalDigits decimalDigitsExact(Extended x);

@@ -37,9 +37,8 @@ void putNineDigits(std::uint32_t v, char* out) {
   out[0] = static_cast<char>('0' + v);
 }
 
-Digits digitsOf(Extended x) {
+Digits digitsFrom(const DecimalDigits& dd) {
   Digits d;
-  const DecimalDigits dd = decimalDigits(x);
   // Two independent halves of nine digits each (10^9 = 1000000000).
   putNineDigits(static_cast<std::uint32_t>(dd.n / 1000000000u), d.digit);
   putNineDigits(static_cast<std::uint32_t>(dd.n % 1000000000u), d.digit + 9);
@@ -78,6 +77,33 @@ struct Builder {
   }
 };
 
+// 10^0 .. 10^19, the powers of ten in 64 bits.
+struct PowersOfTen {
+  std::uint64_t value[20];
+  constexpr PowersOfTen() : value() {
+    value[0] = 1;
+    for (int e = 1; e < 20; ++e) value[e] = value[e - 1] * 10;
+  }
+};
+constexpr PowersOfTen kPowersOfTen;
+
+// Exactly `count` decimal digits of v < 10^count, zeros in front.
+void putPadded(std::uint64_t v, int count, Builder& text) {
+  char digits[20];
+  for (int i = count - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  for (int i = 0; i < count; ++i) text.put(digits[i]);
+}
+
+// The decimal digits of v with no zeros in front; "0" for 0.
+void putUnsigned(std::uint64_t v, Builder& text) {
+  int count = 1;
+  for (std::uint64_t rest = v / 10; rest != 0; rest /= 10) ++count;
+  putPadded(v, count, text);
+}
+
 // Spaces on the left up to `width`, then the first `maxLength` characters.
 NumberText applyField(const Builder& text, int width, int maxLength) {
   NumberText result;
@@ -99,10 +125,25 @@ bool putNonFinite(Extended x, Builder& text) {
   return true;
 }
 
-void putExponential(Extended x, int significant, Builder& text) {
-  Digits d = digitsOf(x);
+// A finite value to be written: its 18 digits and its sign.
+struct Decimal {
+  DecimalDigits digits;
+  bool negative;
+};
+
+// Every stored real is a double; its digits are taken from the double,
+// which stays in a register, rather than from the ten bytes of an extended
+// value.
+Decimal decimalOf(Extended x) {
+  const double asDouble = static_cast<double>(x);
+  if (static_cast<Extended>(asDouble) == x) return {decimalDigits(asDouble), asDouble < 0};
+  return {decimalDigits(x), x < 0};
+}
+
+void putExponential(const Decimal& v, int significant, Builder& text) {
+  Digits d = digitsFrom(v.digits);
   roundDigits(significant, d);
-  text.put(x < 0 ? '-' : ' ');
+  text.put(v.negative ? '-' : ' ');
   text.put(d.at(0));
   text.put('.');
   for (int i = 1; i < significant; ++i) text.put(d.at(i));
@@ -118,31 +159,56 @@ void putExponential(Extended x, int significant, Builder& text) {
   for (char c : exponentDigits) text.put(c);
 }
 
+void putFixed(const Decimal& v, int decimals, Builder& text) {
+  const DecimalDigits& dd = v.digits;
+  if (dd.exponent >= kFixedLimitExponent) {
+    putExponential(v, kDigitCount, text);
+    return;
+  }
+  // Of the 18 digits, those of the integer part and the decimals are kept
+  // and the rest, `dropped` of them, rounded off.
+  const int dropped = kDigitCount - (dd.exponent + 1 + decimals);
+  if (dropped >= 0) {
+    // The kept digits as one integer, rounded half up on the dropped digits
+    // as the digit rounding does: the value in units of the last decimal.
+    // The live plot's labels take this path.
+    std::uint64_t kept = dd.n;
+    if (dropped > 19) {
+      kept = 0;
+    } else if (dropped > 0) {
+      // + 5 × 10^(dropped − 1): a first dropped digit of 5 or more rounds up.
+      kept = (dd.n + 5 * kPowersOfTen.value[dropped - 1]) / kPowersOfTen.value[dropped];
+    }
+    if (v.negative) text.put('-');
+    putUnsigned(kept / kPowersOfTen.value[decimals], text);
+    if (decimals > 0) {
+      text.put('.');
+      putPadded(kept % kPowersOfTen.value[decimals], decimals, text);
+    }
+    return;
+  }
+  // More digits than the 18: they are written out, and zeros after them.
+  const Digits d = digitsFrom(dd);
+  if (v.negative) text.put('-');
+  if (d.exponent < 0) {
+    text.put('0');
+  } else {
+    for (int i = 0; i <= d.exponent; ++i) text.put(d.at(i));
+  }
+  if (decimals > 0) {
+    text.put('.');
+    // The j-th decimal is digit E + j; before the first digit it is a 0.
+    for (int j = 1; j <= decimals; ++j) text.put(d.at(d.exponent + j));
+  }
+}
+
 }  // namespace
 
 NumberText formatFixed(Extended x, int width, int decimals, int maxLength) {
   Builder text;
   if (decimals < 0) decimals = 0;
   if (decimals > kDigitCount) decimals = kDigitCount;
-  if (!putNonFinite(x, text)) {
-    Digits d = digitsOf(x);
-    if (d.exponent >= kFixedLimitExponent) {
-      putExponential(x, kDigitCount, text);
-    } else {
-      roundDigits(d.exponent + 1 + decimals, d);
-      if (x < 0) text.put('-');
-      if (d.exponent < 0) {
-        text.put('0');
-      } else {
-        for (int i = 0; i <= d.exponent; ++i) text.put(d.at(i));
-      }
-      if (decimals > 0) {
-        text.put('.');
-        // The j-th decimal is digit E + j; before the first digit it is a 0.
-        for (int j = 1; j <= decimals; ++j) text.put(d.at(d.exponent + j));
-      }
-    }
-  }
+  if (!putNonFinite(x, text)) putFixed(decimalOf(x), decimals, text);
   return applyField(text, width, maxLength);
 }
 
@@ -152,7 +218,7 @@ NumberText formatExponential(Extended x, int width) {
     int significant = width - 8;
     if (significant < 2) significant = 2;
     if (significant > kDigitCount) significant = kDigitCount;
-    putExponential(x, significant, text);
+    putExponential(decimalOf(x), significant, text);
   }
   return applyField(text, width, kCapacity);
 }

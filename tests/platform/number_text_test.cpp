@@ -103,6 +103,12 @@ void expectDigitsAgree(Extended x) {
   ASSERT_EQ(fast.exponent, exact.exponent) << static_cast<double>(x);
   ASSERT_EQ(exact.n, reference.n) << static_cast<double>(x);
   ASSERT_EQ(exact.exponent, reference.exponent) << static_cast<double>(x);
+  const double asDouble = static_cast<double>(x);
+  if (static_cast<Extended>(asDouble) == x) {  // a double: its own entry gives the same
+    const DecimalDigits ofDouble = decimalDigits(asDouble);
+    ASSERT_EQ(ofDouble.n, exact.n) << asDouble;
+    ASSERT_EQ(ofDouble.exponent, exact.exponent) << asDouble;
+  }
 }
 
 TEST(DecimalDigits, FastAndExactPathsAgreeOnStoredReals) {
@@ -131,6 +137,13 @@ TEST(DecimalDigits, FastAndExactPathsAgreeOnExtendedValues) {
     ASSERT_NO_FATAL_FAILURE(expectDigitsAgree(nextafterl(power, 0.0L)));
     ASSERT_NO_FATAL_FAILURE(expectDigitsAgree(nextafterl(power, 1e300L)));
   }
+  // Both ends of every binary exponent up to ±2700, where the first guess
+  // of the decimal exponent changes, and the far ends of the range.
+  for (int e = -2700; e <= 2700; ++e) {
+    ASSERT_NO_FATAL_FAILURE(expectDigitsAgree(ldexpl(1.0L, e)));
+    ASSERT_NO_FATAL_FAILURE(expectDigitsAgree(ldexpl(2.0L - ldexpl(1.0L, -63), e)));
+  }
+  for (int e = -16440; e <= 16380; e += 997) ASSERT_NO_FATAL_FAILURE(expectDigitsAgree(ldexpl(1.0L, e)));
   // The ends of the extended range.
   ASSERT_NO_FATAL_FAILURE(expectDigitsAgree(std::numeric_limits<Extended>::max()));
   ASSERT_NO_FATAL_FAILURE(expectDigitsAgree(std::numeric_limits<Extended>::min()));
@@ -181,6 +194,72 @@ TEST(FormatFixed, RoundsOnTheDigitsAndFillsTheField) {
   for (const FixedCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(text(formatFixed(c.x, c.width, c.decimals, c.maxLength)), c.expected);
+  }
+}
+
+// The fixed form as first written: the 18 digits as characters, rounded
+// half up at the last decimal with the carry running left, then written
+// out. The reference for the integer rounding that replaced it.
+std::string referenceFixed(Extended x, int decimals) {
+  const DecimalDigits dd = decimalDigits(x);
+  char digit[18];
+  std::uint64_t n = dd.n;
+  for (int i = 17; i >= 0; --i, n /= 10) digit[i] = static_cast<char>('0' + n % 10);
+  int exponent = dd.exponent;
+  const int keep = exponent + 1 + decimals;
+  if (keep < 0) {
+    for (char& c : digit) c = '0';
+  } else if (keep < 18) {
+    const bool up = digit[keep] >= '5';
+    for (int i = keep; i < 18; ++i) digit[i] = '0';
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digit[i] == '9') digit[i--] = '0';
+      if (i >= 0) {
+        ++digit[i];
+      } else {
+        digit[0] = '1';
+        ++exponent;
+      }
+    }
+  }
+  const auto at = [&](int i) { return (i >= 0 && i < 18) ? digit[i] : '0'; };
+  std::string result = x < 0 ? "-" : "";
+  if (exponent < 0) {
+    result += '0';
+  } else {
+    for (int i = 0; i <= exponent; ++i) result += at(i);
+  }
+  if (decimals > 0) result += '.';
+  for (int j = 1; j <= decimals; ++j) result += at(exponent + j);
+  return result;
+}
+
+TEST(FormatFixed, AgreesWithRoundingOnTheDigitCharacters) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 300000; ++i) {
+    // Values from 1e-24 to 1e21: some one extended step beside a decimal
+    // tie, which the 18-digit rounding turns into the tie; some exact ties
+    // (an odd multiple of 2^-j ends in a 5 at its j-th decimal); the rest
+    // stored reals of any kind.
+    const int decimals = static_cast<int>(random() % 19);
+    Extended x;
+    if (i % 3 == 0) {
+      const int position = static_cast<int>(random() % 30) - 12;
+      x = (static_cast<Extended>(random() % 100000) + 0.5L) * powl(10.0L, -position);
+      x = nextafterl(x, (random() & 1) ? 0.0L : 1e300L);
+    } else if (i % 3 == 1) {
+      const int j = 1 + static_cast<int>(random() % 20);
+      x = ldexpl(static_cast<Extended>(2 * (random() % 1000000) + 1), -j);
+    } else {
+      const std::uint64_t significand = (random() >> 24) | (std::uint64_t{1} << 39);
+      x = ldexpl(static_cast<Extended>(significand), static_cast<int>(random() % 150) - 120);
+    }
+    const Real stored = (random() & 1) ? -x : x;
+    ASSERT_EQ(text(formatFixed(stored, 0, decimals, 96)), referenceFixed(stored, decimals))
+        << static_cast<double>(stored.value()) << " with " << decimals << " decimals";
+    ASSERT_EQ(text(formatFixed(x, 0, decimals, 96)), referenceFixed(x, decimals))  // an extended value
+        << static_cast<double>(x) << " with " << decimals << " decimals";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/headless_backend.h"
@@ -168,6 +169,69 @@ TEST(ErlangTime, ADrawOfZeroCountsAsTheSmallestDraw) {
   }
 }
 
+// The Erlang time as defined, evaluated the plain way: c := −1 / λ stored,
+// then t := c × ((ln u1 + ln u2) + ln u3) in extended precision, stored.
+Real definedErlangTime(Real lambda) {
+  Real u[3];
+  for (Real& draw : u) {
+    draw = uniformRandom();
+    if (draw == 0.0L) draw = ldexpl(1.0L, -32);  // the smallest draw in place of 0
+  }
+  const Real c = -1.0L / lambda;
+  return c * ((logl(u[0]) + logl(u[1])) + logl(u[2]));
+}
+
+// erlangTime takes a shortcut where it can prove the same stored result and
+// evaluates the definition elsewhere (about one time in a hundred, so a long
+// stream passes both ways many times); the remembered factors c must stay
+// right when the rates change, more of them than it remembers included.
+TEST(ErlangTime, EqualsTheDefinitionBitForBit) {
+  const Extended rates[] = {1.0L, 3.0L, 100.0L, 101.0L, 92.0L, 0.37L, 1e-20L, 4e33L, 7.1234567L};
+  for (const Extended rate : rates) {
+    SCOPED_TRACE(static_cast<double>(rate));
+    Real lambda = rate;
+    const std::uint32_t start = 944639010u;
+    randSeed = start;
+    for (int i = 0; i < 100000; ++i) {
+      const std::uint32_t before = randSeed;
+      const Real expected = definedErlangTime(lambda);
+      const std::uint32_t after = randSeed;
+      randSeed = before;
+      Real t;
+      erlangTime(t, lambda);
+      ASSERT_EQ(t.value(), expected.value()) << "draw " << i;
+      ASSERT_EQ(randSeed, after);
+    }
+  }
+  // Six rates in turn, two more than the factors remembered.
+  randSeed = 7;
+  for (int i = 0; i < 60000; ++i) {
+    Real lambda = rates[i % 6];
+    const std::uint32_t before = randSeed;
+    const Real expected = definedErlangTime(lambda);
+    randSeed = before;
+    Real t;
+    erlangTime(t, lambda);
+    ASSERT_EQ(t.value(), expected.value()) << "draw " << i;
+  }
+}
+
+// The shortcut's proof takes the double logarithm to be within 2 units in
+// its last place; the library's is within one on the products it is given.
+TEST(ErlangTime, TheDoubleLogarithmIsWithinOneUnit) {
+  randSeed = 12345;
+  double worst = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    const Extended product = (static_cast<Extended>(uniformRandom()) * uniformRandom()) * uniformRandom();
+    const double p = static_cast<double>(product);
+    if (p == 0.0) continue;
+    const double logarithm = std::log(p);
+    const double unit = std::ldexp(1.0, std::ilogb(logarithm) - 52);
+    worst = std::max(worst, static_cast<double>(fabsl(logarithm - logl(p))) / unit);
+  }
+  EXPECT_LT(worst, 1.0);
+}
+
 TEST(ErlangTime, HasTheMeanAndVarianceOfThreePhases) {
   randSeed = 12345;
   Real lambda = 2.0L;
@@ -193,6 +257,15 @@ TEST(DeterministicTime, IsTheStoredReciprocal) {
   EXPECT_EQ(t, Real(0.05L));
   EXPECT_NE(static_cast<Extended>(t), 1.0L / 20);  // stored, not extended
   EXPECT_EQ(rate, 20.0L);
+  // Reciprocals are remembered: changing rates, more than are remembered,
+  // still give each its own.
+  const Extended rates[] = {20.0L, 40.0L, 3.0L, 7.0L, 100.0L, 1234.5L};
+  for (int round = 0; round < 3; ++round) {
+    for (const Extended r : rates) {
+      Real device = r;
+      EXPECT_EQ(deterministicTime(device), Real(1.0L / device)) << static_cast<double>(r);
+    }
+  }
 }
 
 // A rate of 0 means the event never comes: the largest stored real. The
