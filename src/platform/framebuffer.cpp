@@ -113,8 +113,7 @@ Framebuffer& screen() { return gScreen; }
 
 // ---- Display ----------------------------------------------------------
 
-void InitGraph(std::int16_t& graphDriver, std::int16_t& graphMode, const char* /*driverPath*/) {
-  Framebuffer& fb = gScreen;
+void resetFramebuffer(Framebuffer& fb) {
   std::memset(fb.pixels, 0, sizeof fb.pixels);
   fb.color = 15;
   fb.fillPattern = kSolidFill;
@@ -123,6 +122,11 @@ void InitGraph(std::int16_t& graphDriver, std::int16_t& graphMode, const char* /
   fb.textFont = 0;
   fb.textDirection = 0;
   fb.textSize = 1;
+  fb.discardDrawing = false;
+}
+
+void InitGraph(std::int16_t& graphDriver, std::int16_t& graphMode, const char* /*driverPath*/) {
+  resetFramebuffer(gScreen);
   // Detection always finds the one adapter there is: 640×480 in 16 colours.
   graphDriver = 9;
   graphMode = 2;

@@ -21,6 +21,10 @@ struct Framebuffer {
 
 Framebuffer& screen();
 
+// A cleared screen in the state an opened display starts in: colour 15,
+// solid fill in 15, lines 1 pixel wide, the 8×8 font; drawing enabled.
+void resetFramebuffer(Framebuffer& frame);
+
 // Writes the framebuffer as a 640×480 RGB PNG in the standard palette.
 // Returns false when the file cannot be written.
 bool writePng(const Framebuffer& frame, const std::string& path);

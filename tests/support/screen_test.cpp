@@ -35,18 +35,7 @@ std::string dumpNote(const std::string& path) {
 
 }  // namespace
 
-void resetScreen() {
-  Framebuffer& frame = screen();
-  std::memset(&frame, 0, sizeof frame);
-  // The state an opened display starts in.
-  frame.color = 15;
-  frame.fillPattern = kSolidFill;
-  frame.fillColor = 15;
-  frame.lineThickness = kNormalWidth;
-  frame.textFont = 0;
-  frame.textDirection = 0;
-  frame.textSize = 1;
-}
+void resetScreen() { resetFramebuffer(screen()); }
 
 void HeadlessScreenTest::SetUp() {
   previous_ = setBackend(&backend);
