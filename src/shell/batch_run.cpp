@@ -577,9 +577,7 @@ int runSweep(const BatchOptions& options) {
 
   runRateSweep();
 
-  realizationWatch = RealizationWatch{};
-  sweepObserver = SweepObserver{};
-  clearBar(progress);
+  clearBar(progress);  // the session puts the hooks back when it ends
   if (data.abortFlag) {
     // Nothing answers "stop" here, so this would be a sweep that did not run.
     std::fprintf(stderr, "%s\n", problemLine("the sweep was stopped; nothing was saved").c_str());
