@@ -151,6 +151,7 @@ void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
     // The source chosen at this event (or by the restart), not the source of
     // the request just taken.
     updateStatistics(run.k, state);
+    realizationWatch.statsUpdated[run.k] = true;
   }
 
   if (stoppingRuleMet(state)) run.done = true;
@@ -229,6 +230,7 @@ void runRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag,
   RealizationWatch& watch = realizationWatch;
   watch.events = 0;
   watch.capped = false;
+  for (int s = 1; s <= 3; ++s) watch.statsUpdated[s] = false;
   RealizationRun run{};
   if (!ratesUsable(deviceRate, state)) {
     // A rate of 0 gives no interval at all, so there is nothing to run. The

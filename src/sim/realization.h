@@ -24,6 +24,7 @@ struct RealizationWatch {
   void* progressContext;
   std::uint64_t events;          // events run by the last realization
   bool capped;                   // the last realization ended at maxEvents, not by its rule or Esc
+  OneBased<bool, 3> statsUpdated;  // the last realization recomputed P, M and their measures of source k
 };
 extern RealizationWatch realizationWatch;
 

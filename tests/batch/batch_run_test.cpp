@@ -4,7 +4,7 @@
 // time of day, the event cap that ends a realization that cannot converge,
 // --show giving the CSV and charts of the run that saved the file, and the
 // CSV's number text.
-#include "shell/batch_run.h"
+#include "batch/batch_run.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // realization watch (an event cap and a progress call every 2^16 events)
 // and the sweep observer (the state after each realization), so the batch
 // sees what the table does not keep without running a loop of its own.
-#include "shell/batch_run.h"
+#include "batch/batch_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
