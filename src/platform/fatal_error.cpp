@@ -1,9 +1,16 @@
-// The fatal error report.
+// The fatal error report, and the line that explains a failed file operation.
 #include "platform/fatal_error.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* chosenName = nullptr;
+
+}  // namespace
 
 std::string fatalErrorText(int code) {
   // The location names no real address here; it is always the same.
@@ -21,6 +28,7 @@ void fatalError(int code) {
 
 int fileErrorCode(int errnoValue) {
   switch (errnoValue) {
+    case 0: return kErrorDiskWrite;  // a short write without a reason
     case ENOENT: return kErrorFileNotFound;
     case ENOTDIR: return kErrorPathNotFound;
     case EMFILE:
@@ -34,4 +42,31 @@ int fileErrorCode(int errnoValue) {
     case EDQUOT: return kErrorDiskWrite;
     default: return errnoValue;
   }
+}
+
+void setProgramName(const char* name) { chosenName = name; }
+
+const char* programName() {
+  // glibc keeps the last part of argv[0] for exactly this use.
+  if (chosenName != nullptr) return chosenName;
+  return program_invocation_short_name[0] != '\0' ? program_invocation_short_name : "smo";
+}
+
+std::string fileFailureText(int errnoValue, const char* operation, const char* fileName) {
+  const int reason = errnoValue != 0 ? errnoValue : ENOSPC;
+  std::string text = programName();
+  text += ": cannot ";
+  text += operation;
+  text += ' ';
+  text += fileName;
+  text += ": ";
+  text += std::strerror(reason);
+  return text;
+}
+
+void fatalFileError(int errnoValue, const char* operation, const char* fileName) {
+  const std::string line = fileFailureText(errnoValue, operation, fileName) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  fatalError(fileErrorCode(errnoValue));
 }

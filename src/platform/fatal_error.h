@@ -1,6 +1,8 @@
 // The fatal error report: a failure of file input or output, or a real too
 // large to be stored, ends the program at once with
 // "Runtime error NNN at XXXX:XXXX." on the console and the code as status.
+// A failed file operation also says on stderr, in one line, which file,
+// which operation and the system's reason.
 #pragma once
 
 #include <string>
@@ -25,3 +27,19 @@ std::string fatalErrorText(int code);
 // 2 not found, 3 path not found, 4 too many open files, 5 access denied,
 // 101 disk full; any other value is passed on as it is.
 int fileErrorCode(int errnoValue);
+
+// The name the explanation line starts with. By default the name the
+// program was invoked by, without its folder ("smo", "smo-batch"); a main
+// may set another. The text is not copied: it must outlive the program.
+void setProgramName(const char* name);
+const char* programName();
+
+// The explanation line of a failed file operation, without the line end:
+// "smo: cannot append to fileout.dat: Is a directory". An errnoValue of 0 (a
+// write that came up short without a reason) reads as a full disk.
+std::string fileFailureText(int errnoValue, const char* operation, const char* fileName);
+
+// Ends the program for a failed file operation: the explanation line on
+// stderr, then the report with the code fileErrorCode gives (101 for an
+// errnoValue of 0).
+[[noreturn]] void fatalFileError(int errnoValue, const char* operation, const char* fileName);

@@ -3,11 +3,11 @@
 // little-endian integers, the four integers that head the table last, count
 // last of all; all 20 steps are always written.
 //
-// Saving never destroys the previous results: the record goes into a
-// temporary file beside "laststat.rez", which replaces it by a rename only
-// once the whole record is written, flushed and closed. Loading leaves the
-// table untouched unless the file holds a whole record with a count the
-// table can hold.
+// Saving never destroys the previous results: the record goes into a new
+// temporary file of its own beside "laststat.rez", which replaces it by a
+// rename only once the whole record is written, flushed and closed. Loading
+// reads only a regular file, and leaves the table untouched unless the file
+// holds a whole record with a count the table can hold.
 #include "results/results_file.h"
 
 #include <fcntl.h>
@@ -19,13 +19,13 @@
 #include <cstring>
 
 #include "platform/fatal_error.h"
+#include "platform/regular_file.h"
+#include "platform/replace_file.h"
 #include "results/real48.h"
 
 namespace {
 
 constexpr char kFileName[] = "laststat.rez";
-// Same directory as the results file, so the rename replaces it in one step.
-constexpr char kTempName[] = "laststat.rez.tmp";
 
 using Record = std::array<std::uint8_t, kResultsRecordSize>;
 
@@ -105,14 +105,6 @@ void readRecord(const Record& record, ResultsTable& table) {
   table.count = getInt16(record, kOffsetCount);
 }
 
-// Ends the program for a failure of writing the temporary file, removing
-// the part written so that only the previous results remain.
-[[noreturn]] void failSave(int errnoValue, int fd) {
-  if (fd >= 0) ::close(fd);
-  ::unlink(kTempName);
-  fatalError(fileErrorCode(errnoValue));
-}
-
 }  // namespace
 
 void clearResults(ResultsTable& table) {
@@ -131,33 +123,29 @@ void saveResults(ResultsTable& table) {
   buildRecord(table, record);
 
   // A results file the user cannot write (made read-only) is not replaced.
-  if (::access(kFileName, W_OK) != 0 && errno != ENOENT) fatalError(fileErrorCode(errno));
+  if (::access(kFileName, W_OK) != 0 && errno != ENOENT) fatalFileError(errno, "replace", kFileName);
 
-  const int fd = ::open(kTempName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fatalError(fileErrorCode(errno));  // nothing created, nothing to remove
-  std::size_t written = 0;
-  while (written < record.size()) {
-    const ssize_t n = ::write(fd, record.data() + written, record.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failSave(errno, fd);
-    }
-    if (n == 0) failSave(ENOSPC, fd);  // a write shorter than asked: the disk is full
-    written += static_cast<std::size_t>(n);
+  FileFault fault;
+  if (!replaceFile(kFileName, record.data(), record.size(), fault)) {
+    fatalFileError(fault.error, fault.operation, kFileName);
   }
-  // The record must be on the disk before it replaces the previous one.
-  if (::fsync(fd) != 0 && errno != EINVAL) failSave(errno, fd);
-  if (::close(fd) != 0) failSave(errno, -1);
-  if (::rename(kTempName, kFileName) != 0) failSave(errno, -1);
 }
 
 LoadProblem loadResults(ResultsTable& table) { return loadResultsFrom(kFileName, table); }
 
 LoadProblem loadResultsFrom(const char* path, ResultsTable& table) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return LoadProblem::missing;
-    fatalError(fileErrorCode(errno));
+  int fd = -1;
+  int error = 0;
+  switch (openRegularFile(path, fd, error)) {
+    case RegularOpen::opened:
+      break;
+    case RegularOpen::missing:
+      return LoadProblem::missing;
+    case RegularOpen::notRegular:
+      // A folder, FIFO or device holds no record: shown as a damaged file.
+      return LoadProblem::tooShort;
+    case RegularOpen::failed:
+      fatalFileError(error, "open", path);
   }
   // One record; bytes after it are not read.
   Record record;
@@ -166,14 +154,14 @@ LoadProblem loadResultsFrom(const char* path, ResultsTable& table) {
     const ssize_t n = ::read(fd, record.data() + got, record.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
+      const int readError = errno;
       ::close(fd);
-      fatalError(fileErrorCode(error));
+      fatalFileError(readError, "read", path);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) fatalError(fileErrorCode(errno));
+  if (::close(fd) != 0) fatalFileError(errno, "close", path);
 
   if (got < record.size()) return LoadProblem::tooShort;
   const std::int16_t count = getInt16(record, kOffsetCount);

@@ -9,12 +9,12 @@ constexpr int kResultsRecordSize = 1134;  // bytes of the one record of "laststa
 enum class LoadProblem {
   none,        // the table holds the file's record
   missing,     // no "laststat.rez" in the current directory: no sweep saved yet
-  tooShort,    // the file holds fewer than 1134 bytes
+  tooShort,    // the file holds fewer than 1134 bytes, or is no regular file (a folder, FIFO, device)
   countRange,  // the record's count lies outside 0..20
 };
 
 void clearResults(ResultsTable& table);  // count 1, pixel fields of all 20 steps 0
-void saveResults(ResultsTable& table);   // writes the record through a temporary file, then renames it
+void saveResults(ResultsTable& table);   // writes the record through a new temporary file, then renames it
 // Reads the record into every field; on a problem the table is left as it was.
 // Other failures of the file (access denied and the like) end the program.
 [[nodiscard]] LoadProblem loadResults(ResultsTable& table);

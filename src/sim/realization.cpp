@@ -187,11 +187,8 @@ void finishRealization(bool& abortFlag, bool& lastRealizationFlag, SimState& sta
     showEarlyExit();  // stopped or declined: nothing is logged
     return;
   }
-  const std::int16_t rate = logRate(state.deviceRate);
-  for (std::int16_t i = 1; i <= 3; ++i) {
-    appendEventLog(state.P[i], i, rate, state);
-    appendEventLog(state.M[i], i, rate, state);
-  }
+  // P and M of each source in one group of six lines, written at once.
+  appendEventLogGroup(logRate(state.deviceRate), state);
 }
 
 RealizationWatch realizationWatch;

@@ -1,20 +1,33 @@
 // The results file: the 1134-byte record byte for byte, loading it back,
-// the files that cannot be shown, and a failed save that keeps the previous
-// results.
+// the files that cannot be shown (special files too), and saves that
+// neither follow planted links nor lose the previous results on a failure.
 #include "results/results_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/fatal_error.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_directory.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The names in the current folder, sorted.
+std::vector<std::string> namesHere() {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) found.push_back(entry.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 bool sameTable(const ResultsTable& a, const ResultsTable& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -90,7 +103,7 @@ TEST_F(ResultsFileTest, SavedRecordHasEveryFieldAtItsOffset) {
   for (std::size_t i = 0; i < actual.size(); ++i) {
     ASSERT_EQ(actual[i], expected[i]) << "byte " << i;
   }
-  EXPECT_FALSE(std::filesystem::exists("laststat.rez.tmp"));
+  EXPECT_EQ(namesHere(), std::vector<std::string>{"laststat.rez"});  // no temporary file left
 }
 
 TEST_F(ResultsFileTest, SaveThenLoadGivesBackEveryFieldBitForBit) {
@@ -183,35 +196,97 @@ TEST_F(ResultsFileTest, MissingOrShortFileIsReportedAndLeavesTheTable) {
   }
 }
 
-// A save that fails ends the program with the code of the failure and
-// leaves the previous results as they were. The record is written first
-// into "laststat.rez.tmp"; the two ways below make that fail.
+// A folder, a FIFO or a device in place of the file holds no record: the
+// view says the file is damaged, never waits for a writer or reads a device.
+TEST_F(ResultsFileTest, SpecialFileInPlaceOfTheResultsIsShownAsDamaged) {
+  ResultsTable t = filledTable();
+  const ResultsTable before = t;
+  const struct {
+    const char* what;
+    void (*make)();
+  } rows[] = {
+      {"a folder", [] { std::filesystem::create_directory("laststat.rez"); }},
+      {"a FIFO without a writer", [] { ASSERT_EQ(::mkfifo("laststat.rez", 0666), 0); }},
+      {"a link to an endless device", [] { std::filesystem::create_symlink("/dev/zero", "laststat.rez"); }},
+      {"a link to an empty device", [] { std::filesystem::create_symlink("/dev/null", "laststat.rez"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.make();
+    EXPECT_EQ(loadResults(t), LoadProblem::tooShort);
+    EXPECT_TRUE(sameTable(t, before));
+    std::filesystem::remove("laststat.rez");
+  }
+  // A link to a regular file is read as the file.
+  ResultsTable saved = filledTable();
+  saveResults(saved);
+  std::filesystem::rename("laststat.rez", "saved.rez");
+  std::filesystem::create_symlink("saved.rez", "laststat.rez");
+  ResultsTable loaded{};
+  EXPECT_EQ(loadResults(loaded), LoadProblem::none);
+  EXPECT_TRUE(sameTable(loaded, saved));
+}
+
+// A save that fails ends the program with the code of the failure, says on
+// stderr what failed, and leaves the previous results as they were and no
+// temporary file behind.
 class FailedSaveTest : public ResultsFileTest {
  protected:
   void SetUp() override {
+    setProgramName("smo");
     ResultsTable previous = filledTable();
     saveResults(previous);
     previousBytes = fileBytes("laststat.rez");
     ASSERT_EQ(previousBytes.size(), 1134u);
   }
+  void TearDown() override { setProgramName(nullptr); }
   Bytes previousBytes;
+  ResultsTable next = filledTable();
 };
 
-TEST_F(FailedSaveTest, TemporaryFileThatCannotBeCreatedEndsWithAccessDenied) {
-  ASSERT_EQ(::mkdir("laststat.rez.tmp", 0777), 0);
-  ResultsTable next{};
-  next.count = 1;
-  EXPECT_EXIT(saveResults(next), ::testing::ExitedWithCode(5), "");
+TEST_F(FailedSaveTest, FullDiskEndsWithCode101) {
+  EXPECT_EXIT(
+      {
+        FileSizeLimit limit(1000);  // the disk fills before the record's end
+        saveResults(next);
+      },
+      ::testing::ExitedWithCode(101), "^smo: cannot write laststat.rez: File too large\n$");
+  EXPECT_EQ(fileBytes("laststat.rez"), previousBytes);
+  EXPECT_EQ(namesHere(), std::vector<std::string>{"laststat.rez"});
+}
+
+TEST_F(FailedSaveTest, FolderOfThatNameEndsWithAccessDenied) {
+  std::filesystem::remove("laststat.rez");
+  std::filesystem::create_directory("laststat.rez");
+  EXPECT_EXIT(saveResults(next), ::testing::ExitedWithCode(5),
+              "^smo: cannot replace laststat.rez: Is a directory\n$");
+  EXPECT_EQ(namesHere(), std::vector<std::string>{"laststat.rez"});
+}
+
+TEST_F(FailedSaveTest, ReadOnlyFileIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+  ::chmod("laststat.rez", 0444);
+  EXPECT_EXIT(saveResults(next), ::testing::ExitedWithCode(5),
+              "^smo: cannot replace laststat.rez: Permission denied\n$");
   EXPECT_EQ(fileBytes("laststat.rez"), previousBytes);
 }
 
-TEST_F(FailedSaveTest, FullDiskEndsWithCode101AndRemovesThePartialRecord) {
-  ASSERT_EQ(::symlink("/dev/full", "laststat.rez.tmp"), 0);  // every write: no space left
-  ResultsTable next{};
-  next.count = 1;
-  EXPECT_EXIT(saveResults(next), ::testing::ExitedWithCode(101), "");
-  EXPECT_EQ(fileBytes("laststat.rez"), previousBytes);
-  EXPECT_FALSE(std::filesystem::is_symlink("laststat.rez.tmp"));
+// Saves never share a temporary name, and a link planted at one pointing
+// at a file elsewhere leaves that file untouched.
+TEST_F(ResultsFileTest, PlantedTemporaryLinkNeverRedirectsTheSave) {
+  ScratchDirectory elsewhere;
+  ScratchDirectory::write("victim", "keep");
+  const std::filesystem::path victim = elsewhere.path() / "victim";
+  std::filesystem::current_path(dir.path());
+  std::filesystem::create_symlink(victim, "laststat.rez.tmp");
+  ResultsTable saved = filledTable();
+  saveResults(saved);
+  EXPECT_EQ(ScratchDirectory::read(victim.c_str()), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink("laststat.rez"));
+  ResultsTable loaded{};
+  ASSERT_EQ(loadResults(loaded), LoadProblem::none);
+  EXPECT_TRUE(sameTable(loaded, saved));
+  EXPECT_EQ(namesHere(), (std::vector<std::string>{"laststat.rez", "laststat.rez.tmp"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The event log "fileout.dat": its lines byte for byte, the rate tag, the
-// end-of-file mark, the six lines of a realization, and its failures.
+// end-of-file mark, the six lines of a realization, and its failures, which
+// never leave part of a group behind.
 #include "sim/event_log.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include "platform/cp866.h"
+#include "platform/fatal_error.h"
 #include "platform/headless_backend.h"
 #include "sim/realization.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -108,18 +111,49 @@ TEST_F(EventLogTest, EndOfFileMarkInTheLast128BytesIsReplaced) {
   }
 }
 
-// Every failure but a missing file ends the program with its code.
-using EventLogDeathTest = EventLogTest;
+// Every failure but a missing file ends the program with its code and a
+// line on stderr saying what failed.
+class EventLogDeathTest : public EventLogTest {
+ protected:
+  void SetUp() override {
+    EventLogTest::SetUp();
+    setProgramName("smo");
+  }
+  void TearDown() override { setProgramName(nullptr); }
+};
 
 TEST_F(EventLogDeathTest, FailuresEndWithTheFatalErrorReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A folder of that name cannot be opened for writing: access denied.
   std::filesystem::create_directory("fileout.dat");
-  EXPECT_EXIT(appendEventLog(0.25L, 1, 20, state), ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(appendEventLog(0.25L, 1, 20, state), ::testing::ExitedWithCode(5),
+              "^smo: cannot append to fileout.dat: Is a directory\n$");
   std::filesystem::remove("fileout.dat");
   // A full disk: the line does not reach it.
   std::filesystem::create_symlink("/dev/full", "fileout.dat");
-  EXPECT_EXIT(appendEventLog(0.25L, 1, 20, state), ::testing::ExitedWithCode(101), "");
+  EXPECT_EXIT(appendEventLogGroup(20, state), ::testing::ExitedWithCode(101),
+              "^smo: cannot append to fileout.dat: No space left on device\n$");
+}
+
+// The disk fills in the middle of a realization's six lines, inside a line
+// or between two: the log is cut back to what it held before the group, so
+// no cut line and no part of a group stays to shift how later groups read.
+TEST_F(EventLogDeathTest, GroupThatCannotBeWrittenWholeIsTakenBackOut) {
+  const std::string before = line(" 2.50000000000000E-0001 от источника 1  при Lобс =20");
+  const std::size_t lineBytes = before.size();  // every line of the group below is as long
+  for (std::size_t room : {std::size_t{100}, 2 * lineBytes, std::size_t{1}}) {
+    SCOPED_TRACE(room);
+    ScratchDirectory::write("fileout.dat", before);
+    state.deviceRate = 20.0L;
+    for (int s = 1; s <= 3; ++s) state.P[s] = state.M[s] = 0.5L;
+    EXPECT_EXIT(
+        {
+          FileSizeLimit limit(before.size() + room);
+          appendEventLogGroup(20, state);
+        },
+        ::testing::ExitedWithCode(101), "^smo: cannot append to fileout.dat: File too large\n$");
+    EXPECT_EQ(ScratchDirectory::read("fileout.dat"), before);
+  }
 }
 
 TEST_F(EventLogDeathTest, ReadOnlyFileIsAccessDenied) {
@@ -127,7 +161,8 @@ TEST_F(EventLogDeathTest, ReadOnlyFileIsAccessDenied) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchDirectory::write("fileout.dat", "old\r\n");
   ::chmod("fileout.dat", 0444);
-  EXPECT_EXIT(appendEventLog(0.25L, 1, 20, state), ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(appendEventLog(0.25L, 1, 20, state), ::testing::ExitedWithCode(5),
+              "^smo: cannot append to fileout.dat: Permission denied\n$");
 }
 
 }  // namespace

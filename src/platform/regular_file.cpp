@@ -1,0 +1,32 @@
+// Opening only a regular file: its type is looked at before the open, and
+// again on the descriptor, in case the name was replaced in between; the
+// open itself never waits (a FIFO without a writer would block it).
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+RegularOpen openRegularFile(const char* path, int& fd, int& error) {
+  fd = -1;
+  error = 0;
+  struct stat info {};
+  if (::stat(path, &info) != 0) {
+    error = errno;
+    return error == ENOENT ? RegularOpen::missing : RegularOpen::failed;
+  }
+  if (!S_ISREG(info.st_mode)) return RegularOpen::notRegular;
+  const int opened = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) {
+    error = errno;
+    return error == ENOENT ? RegularOpen::missing : RegularOpen::failed;
+  }
+  if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(opened);
+    return RegularOpen::notRegular;
+  }
+  fd = opened;
+  return RegularOpen::opened;
+}
