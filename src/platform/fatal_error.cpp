@@ -6,12 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-const char* chosenName = nullptr;
-
-}  // namespace
-
 std::string fatalErrorText(int code) {
   // The location names no real address here; it is always the same.
   char text[64];
@@ -19,12 +13,27 @@ std::string fatalErrorText(int code) {
   return text;
 }
 
-void fatalError(int code) {
+namespace {
+
+const char* chosenName = nullptr;
+
+// The report on the console, then the explanation (if any) on stderr, then
+// the end with the code as status.
+[[noreturn]] void reportAndExit(int code, const std::string* explanation) {
   std::fputs(fatalErrorText(code).c_str(), stdout);
   std::fputs("\n", stdout);
   std::fflush(stdout);
+  if (explanation != nullptr) {
+    std::fputs(explanation->c_str(), stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+  }
   std::exit(code);
 }
+
+}  // namespace
+
+void fatalError(int code) { reportAndExit(code, nullptr); }
 
 int fileErrorCode(int errnoValue) {
   switch (errnoValue) {
@@ -65,8 +74,6 @@ std::string fileFailureText(int errnoValue, const char* operation, const char* f
 }
 
 void fatalFileError(int errnoValue, const char* operation, const char* fileName) {
-  const std::string line = fileFailureText(errnoValue, operation, fileName) + "\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-  fatalError(fileErrorCode(errnoValue));
+  const std::string explanation = fileFailureText(errnoValue, operation, fileName);
+  reportAndExit(fileErrorCode(errnoValue), &explanation);
 }

@@ -39,7 +39,7 @@ const char* programName();
 // write that came up short without a reason) reads as a full disk.
 std::string fileFailureText(int errnoValue, const char* operation, const char* fileName);
 
-// Ends the program for a failed file operation: the explanation line on
-// stderr, then the report with the code fileErrorCode gives (101 for an
-// errnoValue of 0).
+// Ends the program for a failed file operation: the report with the code
+// fileErrorCode gives (101 for an errnoValue of 0), then the explanation
+// line on stderr.
 [[noreturn]] void fatalFileError(int errnoValue, const char* operation, const char* fileName);

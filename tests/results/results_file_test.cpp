@@ -227,10 +227,10 @@ TEST_F(ResultsFileTest, SpecialFileInPlaceOfTheResultsIsShownAsDamaged) {
   EXPECT_TRUE(sameTable(loaded, saved));
 }
 
-// A save that fails ends the program with the code of the failure, says on
-// stderr what failed, and leaves the previous results as they were and no
-// temporary file behind.
-class FailedSaveTest : public ResultsFileTest {
+// A save or a load that fails ends the program with the code of the
+// failure and says on stderr what failed; a failed save leaves the previous
+// results as they were and no temporary file behind.
+class FailedFileTest : public ResultsFileTest {
  protected:
   void SetUp() override {
     setProgramName("smo");
@@ -244,7 +244,7 @@ class FailedSaveTest : public ResultsFileTest {
   ResultsTable next = filledTable();
 };
 
-TEST_F(FailedSaveTest, FullDiskEndsWithCode101) {
+TEST_F(FailedFileTest, FullDiskEndsWithCode101) {
   EXPECT_EXIT(
       {
         FileSizeLimit limit(1000);  // the disk fills before the record's end
@@ -255,7 +255,7 @@ TEST_F(FailedSaveTest, FullDiskEndsWithCode101) {
   EXPECT_EQ(namesHere(), std::vector<std::string>{"laststat.rez"});
 }
 
-TEST_F(FailedSaveTest, FolderOfThatNameEndsWithAccessDenied) {
+TEST_F(FailedFileTest, FolderOfThatNameEndsWithAccessDenied) {
   std::filesystem::remove("laststat.rez");
   std::filesystem::create_directory("laststat.rez");
   EXPECT_EXIT(saveResults(next), ::testing::ExitedWithCode(5),
@@ -263,12 +263,20 @@ TEST_F(FailedSaveTest, FolderOfThatNameEndsWithAccessDenied) {
   EXPECT_EQ(namesHere(), std::vector<std::string>{"laststat.rez"});
 }
 
-TEST_F(FailedSaveTest, ReadOnlyFileIsAccessDenied) {
+TEST_F(FailedFileTest, ReadOnlyFileIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
   ::chmod("laststat.rez", 0444);
   EXPECT_EXIT(saveResults(next), ::testing::ExitedWithCode(5),
               "^smo: cannot replace laststat.rez: Permission denied\n$");
   EXPECT_EQ(fileBytes("laststat.rez"), previousBytes);
+}
+
+// A results file that cannot be opened (here a path through a file, as if it
+// were a folder) ends the program with the system's code and says so.
+TEST_F(FailedFileTest, LoadThatCannotOpenEndsWithItsCode) {
+  ResultsTable t{};
+  EXPECT_EXIT((void)loadResultsFrom("laststat.rez/laststat.rez", t), ::testing::ExitedWithCode(3),
+              "^smo: cannot open laststat.rez/laststat.rez: Not a directory\n$");
 }
 
 // Saves never share a temporary name, and a link planted at one pointing
