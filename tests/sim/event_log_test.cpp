@@ -123,7 +123,6 @@ class EventLogDeathTest : public EventLogTest {
 };
 
 TEST_F(EventLogDeathTest, FailuresEndWithTheFatalErrorReport) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A folder of that name cannot be opened for writing: access denied.
   std::filesystem::create_directory("fileout.dat");
   EXPECT_EXIT(appendEventLog(0.25L, 1, 20, state), ::testing::ExitedWithCode(5),
@@ -158,7 +157,6 @@ TEST_F(EventLogDeathTest, GroupThatCannotBeWrittenWholeIsTakenBackOut) {
 
 TEST_F(EventLogDeathTest, ReadOnlyFileIsAccessDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ScratchDirectory::write("fileout.dat", "old\r\n");
   ::chmod("fileout.dat", 0444);
   EXPECT_EXIT(appendEventLog(0.25L, 1, 20, state), ::testing::ExitedWithCode(5),
