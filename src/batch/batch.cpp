@@ -126,6 +126,7 @@ int runBatch(int argc, const char* const* argv) {
   parseBatchOptions(argc, argv, request);
   switch (request.command) {
     case BatchCommand::printHelp:
+    case BatchCommand::printVersion:
       std::fputs(request.text.c_str(), stdout);
       return 0;
     case BatchCommand::refuse:
