@@ -2,11 +2,8 @@
 #include "batch/csv_export.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-#include "batch/batch_messages.h"
+#include "batch/output_file.h"
 #include "batch/real_text.h"
 
 void formatResultsCsv(const ResultsTable& table, const BatchSteps& steps, std::string& csv) {
@@ -34,10 +31,4 @@ void formatResultsCsv(const ResultsTable& table, const BatchSteps& steps, std::s
   }
 }
 
-bool writeCsvFile(const std::string& csv, std::string& problem) {
-  std::FILE* file = std::fopen(kCsvName, "wb");
-  bool ok = file != nullptr && std::fwrite(csv.data(), 1, csv.size(), file) == csv.size();
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) problem = problemLine(std::string("could not write ") + kCsvName + ": " + std::strerror(errno));
-  return ok;
-}
+bool writeCsvFile(const std::string& csv, std::string& problem) { return writeOutputFile(kCsvName, csv, problem); }

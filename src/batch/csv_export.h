@@ -13,6 +13,6 @@ constexpr const char* kCsvName = "results.csv";
 // and "converged" or "capped". Each real is the shortest decimal text that
 // reads back as the same stored real.
 void formatResultsCsv(const ResultsTable& table, const BatchSteps& steps, std::string& csv);
-// Writes `csv` as results.csv in the current folder; on failure `problem`
-// holds one line saying why.
+// Writes `csv` as results.csv in the current folder, whole or not at all;
+// on failure `problem` holds one line saying why.
 bool writeCsvFile(const std::string& csv, std::string& problem);
