@@ -60,7 +60,7 @@ bool runBatchSweep(const BatchOptions& options, BatchSteps& steps, SweepProgress
   steps = BatchSteps{};
   steps.recorded = true;
   SweepRecord record{&steps, &progress};
-  realizationWatch = RealizationWatch{options.maxEvents, &showLiveBar, &progress, 0, false, {}};
+  realizationWatch = RealizationWatch{options.maxEvents, &showProgress, &progress, 0, false, {}};
   sweepObserver = SweepObserver{&recordStep, &record};
   screen().discardDrawing = true;
 
