@@ -2,6 +2,7 @@
 // solution from the per-cycle totals of the embedded chain.
 #include "theory/exact_solution.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,7 +15,7 @@ namespace {
 
 // Empty when the model can be solved, else the one-line reason.
 std::string checkModel(const TextbookModel& model) {
-  char text[200];
+  char text[240];
   if (!(model.deviceRate > 0.0) || !std::isfinite(model.deviceRate)) return "the device rate must be above 0";
   if (model.shape < 1) return "the shape must be at least 1";
   if (model.capacity < 1) return "the capacity must be at least 1";
@@ -52,10 +53,16 @@ std::string checkModel(const TextbookModel& model) {
                              : byWord ? wordChainStorage(on, static_cast<int>(phases), model.capacity)
                                       : countChainStorage(static_cast<int>(phases), model.capacity);
   const double work = phases * terms * records * phases * (on + 3.0) + 2.0 * storage * phases;
+  if (storage >= 1e300) {
+    std::snprintf(text, sizeof text, "the state space is too large: %.3g phase states times %.3g buffer contents",
+                  phases, records);
+    return text;
+  }
   if (storage > kMaxStoredNumbers || work > kMaxOperations) {
     std::snprintf(text, sizeof text,
-                  "the state space is too large: %.3g phase states and %.3g buffer contents (at most %.3g numbers kept)",
-                  phases, records, kMaxStoredNumbers);
+                  "the state space is too large: %.3g phase states times %.3g buffer contents need about %.3g numbers "
+                  "and %.3g operations (at most %.3g and %.3g)",
+                  phases, records, storage, work, kMaxStoredNumbers, kMaxOperations);
     return text;
   }
   return {};
@@ -109,5 +116,14 @@ void solveTextbookModel(const TextbookModel& model, ExactSolution& solution) {
     solution.reason = "the solution is not finite at these parameters";
     return;
   }
+  // The two balances every solution keeps, as one figure.
+  double accepted = 0.0;
+  for (int i = 0; i < space.sources; ++i) {
+    const int k = space.source[i];
+    const double rate = space.rate[i] / space.shape;
+    accepted += solution.acceptedRate[k];
+    solution.selfCheck = std::max(solution.selfCheck, std::fabs(solution.arrivalRate[k] / rate - 1.0));
+  }
+  solution.selfCheck = std::max(solution.selfCheck, std::fabs(model.deviceRate * solution.busy / accepted - 1.0));
   solution.solved = true;
 }

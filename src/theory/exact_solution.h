@@ -32,10 +32,13 @@
 // Accuracy. The Poisson series is cut where the bound of what is left out
 // falls below 1e-17 (reported as `truncation`); everything else is sums and
 // products of non-negative numbers, so the results carry a relative error
-// of a few hundred rounding errors at most, about 1e-13, at every device
-// rate that is solved. Each source's rate times the time share of its last
-// phase must give back its arrival rate rate / shape; `arrivalRate` holds
-// that figure as a check of the whole computation.
+// of some hundreds of rounding errors, about 1e-13, at every device rate
+// that is solved (with one Poisson source they match the M/D/1/K queue to
+// that). Only figures derived as 1 - P lose more when P is near 1. Two
+// balances check the whole computation: each source's rate times the time
+// share of its last phase must give back its arrival rate rate / shape
+// (`arrivalRate`), and the device must serve what is accepted; `selfCheck`
+// holds the larger gap.
 //
 // Limits. The device rate must be above sum(sourceRate) / 500: a slower
 // device makes the chance that a service sees no arrival, exp(-sum / rate),
@@ -65,6 +68,11 @@ struct ExactSolution {
   double chainStates;   // states of the embedded chain that was solved
   int poissonTerms;     // terms of the uniformization series
   double truncation;    // bound of the Poisson mass left out of the series
+  // The largest relative gap in two balances a correct solution keeps: each
+  // arrival rate rebuilt from its phases against rate / shape, and the rate
+  // served, deviceRate * busy, against the rate accepted. About 1e-15 to
+  // 1e-12 (the latter where nearly every request is refused).
+  double selfCheck;
 };
 
 inline constexpr double kMaxStoredNumbers = 16777216.0;  // 2^24 doubles, 128 MiB

@@ -206,6 +206,7 @@ TEST(ExactSolution, InvariantsOverATableOfParameters) {
       }
       EXPECT_TRUE(closeTo(c.model.deviceRate * s->busy, accepted, 1e-10)) << "flow: " << c.model.deviceRate * s->busy
                                                                           << " vs " << accepted;
+      EXPECT_LT(s->selfCheck, 1e-10);
     }
     for (int k = 1; k <= 3; ++k) {
       EXPECT_TRUE(closeTo(byWord.P[k], byCount.P[k], 1e-10)) << "order, P" << k << ": " << byWord.P[k] << " vs "
