@@ -60,7 +60,7 @@ bool solveCountChain(const PhaseSpace& space, int capacity, double serviceTime,
     // the rest of this service plus one service per request ahead of it.
     for (int i = 0; i < n; ++i) {
       for (int q = 0; q < size; ++q) {
-        if (phaseOf(space, q, i) != space.shape - 1) continue;
+        if (!inLastPhase(space, q, i)) continue;
         for (int arrived = 0; arrived <= K; ++arrived) {
           const double t = transient.time[cell(arrived, q)];
           const double left = transient.remaining[cell(arrived, q)];
@@ -104,7 +104,7 @@ bool solveCountChain(const PhaseSpace& space, int capacity, double serviceTime,
       last += weight[s] * lastPhase[static_cast<std::size_t>(i) * size + s % size];
     }
     for (int p = 0; p < size; ++p)
-      if (phaseOf(space, p, i) == space.shape - 1) last += idle.time[p];
+      if (inLastPhase(space, p, i)) last += idle.time[p];
     totals.refused[i] = r;
     totals.waiting[i] = w;
     totals.lastPhase[i] = last;

@@ -28,6 +28,11 @@ struct PhaseSpace {
 // The phase digit of source i (0-based among the sources on) in state p.
 inline int phaseOf(const PhaseSpace& space, int p, int i) { return p / space.stride[i] % space.shape; }
 
+// Whether source i is in its last phase in state p: its next step sends a request.
+inline bool inLastPhase(const PhaseSpace& space, int p, int i) {
+  return space.arrives[static_cast<std::size_t>(p) * space.sources + i] != 0;
+}
+
 // Fills the space for the sources of the model that are on. The model must
 // have passed the parameter check: at least one source on, shape >= 1, and
 // shape ^ sources small enough to be an int.

@@ -44,12 +44,14 @@ void makeCountRecords(int sources, int cap, ArrivalRecords& records) {
 
 namespace {
 
-// to = from * Step over the first `states` states (the ones reachable yet).
-void stepOnce(const PhaseSpace& space, const ArrivalRecords& records, int reachable,
+// to = from * Step, from holding mass only in the first `reachable` records
+// and `to` (the vector of two steps before) only in fewer.
+void stepOnce(const PhaseSpace& space, const ArrivalRecords& records, int arrived, int reachable,
               const std::vector<double>& from, std::vector<double>& to) {
   const int n = space.sources;
   const int size = space.size;
-  std::fill(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(records.atMost[records.cap]) * size, 0.0);
+  const int after = records.atMost[std::min(records.cap, arrived + 1)];
+  std::fill(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(after) * size, 0.0);
   for (int r = 0; r < reachable; ++r) {
     const double* row = from.data() + static_cast<std::size_t>(r) * size;
     const int* append = records.append.data() + static_cast<std::size_t>(r) * n;
@@ -99,7 +101,7 @@ void solveServiceTransient(const PhaseSpace& space, const ArrivalRecords& record
       for (std::size_t s = 0; s < used; ++s) transient.remaining[s] += h * from[s];
     }
     if (j < weights.last) {
-      stepOnce(space, records, reachable, from, to);
+      stepOnce(space, records, arrived, reachable, from, to);
       from.swap(to);
     }
   }

@@ -106,7 +106,7 @@ void addServiceRows(const PhaseSpace& space, const WordTree& tree, const Arrival
     for (int i = 0; i < n; ++i) {
       double last = 0.0;
       for (int q = 0; q < size; ++q)
-        if (phaseOf(space, q, i) == space.shape - 1) last += t[q];
+        if (inLastPhase(space, q, i)) last += t[q];
       lastByLength[static_cast<std::size_t>(tree.length[u]) * n + i] += last;
     }
   }
@@ -345,7 +345,7 @@ bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
       }
     }
     for (int p = 0; p < size; ++p)
-      if (phaseOf(space, p, i) == space.shape - 1) lastPhase += idle.time[p];
+      if (inLastPhase(space, p, i)) lastPhase += idle.time[p];
     totals.refused[i] = refused;
     totals.waiting[i] = waiting;
     totals.lastPhase[i] = lastPhase;
