@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "batch/batch_messages.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void removeTemporaries(int signal) {
   for (int i = 0; i < kSlots; ++i) {
     if (slotUsed[i]) ::unlink(slotPath[i]);
   }
+  removePendingTemporaryFile();  // a save of laststat.rez under way
   // SA_RESETHAND put the default action back, and SA_NODEFER lets the signal
   // through at once: the process ends by it, with the status a shell shows
   // for it (130 for SIGINT, 143 for SIGTERM).
