@@ -1,0 +1,48 @@
+// The report charts: P or M of the three sources against the device rate,
+// drawn by one routine onto any cairo surface, so the SVG of the page, the
+// pages of the PDF and the PNG files show the same drawing. Simulated
+// points are markers with their bars, capped points hollow, exact values a
+// line; the axes carry round ticks; a legend names the sources and what the
+// markers, bars and lines mean.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "batch/report_data.h"
+#include "batch/report_ticks.h"
+
+enum class ReportQuantity { P, M };
+
+// The chart's own size in drawing units (pixels of a PNG at scale 1,
+// points of an SVG or PDF); a surface of another size scales it.
+constexpr double kChartWidth = 720;
+constexpr double kChartHeight = 440;
+
+// Where everything lies, in drawing units: the plot area and its two axes.
+struct ChartLayout {
+  double plotLeft, plotTop, plotRight, plotBottom;
+  AxisTicks x;  // device rate
+  AxisTicks y;  // P or M
+  double dodge; // horizontal offset between the sources' markers at one rate
+};
+
+// The source colours as 0xRRGGBB, for sources 1, 2, 3.
+unsigned sourceColour(int source);
+
+// Lays out the chart of `quantity`; `cr` only measures text.
+void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout);
+// The drawing position of a value of source k at a device rate.
+double chartX(const ChartLayout& layout, double rate, int source);
+double chartY(const ChartLayout& layout, double value);
+
+// Draws the chart into the rectangle (0, 0)–(kChartWidth, kChartHeight)
+// of `cr`, white background included.
+void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity);
+
+// The chart as an SVG document, as a PNG file `scale` times the chart's
+// size, or onto a PDF page of its own; false with `problem` set on failure.
+void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string& svg);
+bool writeChartPng(const ReportData& data, ReportQuantity quantity, double scale, const std::string& path,
+                   std::string& problem);
