@@ -117,57 +117,70 @@ std::vector<const ReportRow*> rowsByRate(const ReportData& data) {
   return rows;
 }
 
-void drawLegend(cairo_t* cr, const ReportData& data, const ChartContents& contents, const ChartLayout& layout) {
+void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, const ChartLayout& layout) {
   const double left = kChartWidth - kLegendWidth;
   const double textLeft = left + 24;
-  const double textWidthMax = kLegendWidth - 28;
   double y = layout.plotTop + 10;
+  std::vector<LegendEntry> entries;
+  chartLegend(data, quantity, entries);
   setFont(cr, kLegendSize);
-  auto entryText = [&](const std::string& text) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const LegendEntry& entry = entries[i];
+    if (i > 0 && entry.kind != LegendEntry::sourceEntry && entries[i - 1].kind == LegendEntry::sourceEntry) y += 4;
+    switch (entry.kind) {
+      case LegendEntry::sourceEntry:
+        if (data.simulated) {
+          drawMarker(cr, left + 9, y, entry.source, sourceColour(entry.source), false);
+        } else {
+          setColour(cr, sourceColour(entry.source));
+          cairo_set_line_width(cr, 2);
+          cairo_move_to(cr, left, y);
+          cairo_line_to(cr, left + 18, y);
+          cairo_stroke(cr);
+        }
+        break;
+      case LegendEntry::cappedEntry:
+        drawMarker(cr, left + 9, y, 1, kLegendGrey, true);
+        break;
+      case LegendEntry::barEntry:
+        setColour(cr, kLegendGrey);
+        drawBar(cr, left + 9, y + 7, y - 7);
+        break;
+      case LegendEntry::exactEntry:
+        setColour(cr, kLegendGrey);
+        cairo_set_line_width(cr, 1.6);
+        cairo_move_to(cr, left, y);
+        cairo_line_to(cr, left + 18, y);
+        cairo_stroke(cr);
+        break;
+    }
     setColour(cr, kInk);
     bool first = true;
-    for (const std::string& line : wrapText(cr, text, textWidthMax)) {
+    for (const std::string& line : wrapText(cr, entry.text, kLegendWidth - 28)) {
       if (!first) y += 14;
       showText(cr, textLeft, y + 4, line);
       first = false;
     }
     y += 22;
-  };
-  for (int k = 1; k <= 3; ++k) {
-    if (data.simulated) {
-      drawMarker(cr, left + 9, y, k, sourceColour(k), false);
-    } else {
-      setColour(cr, sourceColour(k));
-      cairo_set_line_width(cr, 2);
-      cairo_move_to(cr, left, y);
-      cairo_line_to(cr, left + 18, y);
-      cairo_stroke(cr);
-    }
-    entryText("Source " + std::to_string(k));
-  }
-  y += 4;
-  if (contents.anyCapped) {
-    drawMarker(cr, left + 9, y, 1, kLegendGrey, true);
-    entryText("hollow: capped, ended at the event cap");
-  }
-  if (contents.anyBar) {
-    setColour(cr, kLegendGrey);
-    drawBar(cr, left + 9, y + 7, y - 7);
-    entryText("bar: " + (data.barMeaning.empty() ? std::string("the precision of the point") : data.barMeaning));
-  }
-  if (contents.anyExact && data.simulated) {
-    setColour(cr, kLegendGrey);
-    cairo_set_line_width(cr, 1.6);
-    cairo_move_to(cr, left, y);
-    cairo_line_to(cr, left + 18, y);
-    cairo_stroke(cr);
-    entryText("line: exact value");
   }
 }
 
 }  // namespace
 
 unsigned sourceColour(int source) { return kSourceColours[std::clamp(source, 1, 3) - 1]; }
+
+void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries) {
+  ChartContents contents;
+  surveyContents(data, quantity, contents);
+  entries.clear();
+  for (int k = 1; k <= 3; ++k) entries.push_back({LegendEntry::sourceEntry, k, "Source " + std::to_string(k)});
+  if (contents.anyCapped) entries.push_back({LegendEntry::cappedEntry, 0, "hollow: capped, ended at the event cap"});
+  if (contents.anyBar) {
+    entries.push_back({LegendEntry::barEntry, 0,
+                       "bar: " + (data.barMeaning.empty() ? std::string("the precision of the point") : data.barMeaning)});
+  }
+  if (contents.anyExact && data.simulated) entries.push_back({LegendEntry::exactEntry, 0, "line: exact value"});
+}
 
 void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout) {
   layout.plotTop = kPlotTop;
@@ -244,9 +257,6 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   cairo_save(cr);
   ChartLayout layout;
   layoutReportChart(cr, data, quantity, layout);
-  ChartContents contents;
-  surveyContents(data, quantity, contents);
-
   setColour(cr, 0xFFFFFF);
   cairo_rectangle(cr, 0, 0, kChartWidth, kChartHeight);
   cairo_fill(cr);
@@ -360,7 +370,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   }
   cairo_restore(cr);
 
-  drawLegend(cr, data, contents, layout);
+  drawLegend(cr, data, quantity, layout);
   cairo_restore(cr);
 }
 

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "batch/report_data.h"
 #include "batch/report_ticks.h"
@@ -30,6 +31,15 @@ struct ChartLayout {
 
 // The source colours as 0xRRGGBB, for sources 1, 2, 3.
 unsigned sourceColour(int source);
+
+// The legend, top to bottom: the three sources, then what a hollow
+// marker, a bar and a line mean, each only when the chart shows one.
+struct LegendEntry {
+  enum Kind { sourceEntry, cappedEntry, barEntry, exactEntry } kind;
+  int source;        // for a source entry, 1..3
+  std::string text;
+};
+void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries);
 
 // Lays out the chart of `quantity`; `cr` only measures text.
 void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/real_text.h"
+
 namespace {
 
 constexpr const char* kProgramModel = "the program's model";

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "batch/batch_run.h"
+#include "batch/batch_steps.h"
+#include "batch/options.h"
 #include "batch/report_data.h"
 #include "results/results_table.h"
 

@@ -61,6 +61,8 @@ void chooseTicks(double a, double b, int maxCount, AxisTicks& ticks) {
   static constexpr int kMantissas[3] = {1, 2, 5};
   long long first = 0;
   long long last = 0;
+  int finerMantissa = 0;
+  int finerExponent = 0;
   for (bool found = false; !found; ++exponent) {
     for (const int mantissa : kMantissas) {
       ticks.stepMantissa = mantissa;
@@ -70,7 +72,16 @@ void chooseTicks(double a, double b, int maxCount, AxisTicks& ticks) {
         found = true;
         break;
       }
+      finerMantissa = mantissa;
+      finerExponent = exponent;
     }
+  }
+  // A step that leaves a single tick says nothing about the scale: then the
+  // finer step it replaced, a tick or two over the count.
+  if (last - first + 1 < 2 && finerMantissa != 0) {
+    ticks.stepMantissa = finerMantissa;
+    ticks.stepExponent = finerExponent;
+    multiplesInside(ticks, first, last);
   }
   for (long long k = first; k <= last; ++k) ticks.values.push_back(tickValue(ticks, k));
   const double magnitude = std::max(std::fabs(ticks.lo), std::fabs(ticks.hi));

@@ -20,8 +20,9 @@ struct AxisTicks {
 // both sides, an empty or non-finite one becomes 0..1.
 void axisRange(double a, double b, double& lo, double& hi);
 
-// The finest round step that puts at most maxCount ticks (at least 2) into
-// the axis range of [a, b], and those ticks.
+// The finest round step that puts at most maxCount ticks into the axis
+// range of [a, b], and those ticks. There are always at least 2: with a
+// maxCount below 5 a range can need a tick or two more than asked for.
 void chooseTicks(double a, double b, int maxCount, AxisTicks& ticks);
 
 // The value of the tick that is `multiple` steps from zero.
