@@ -9,13 +9,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "batch/batch_messages.h"
 #include "batch/csv_export.h"
 #include "batch/options.h"
 #include "batch/out_folder.h"
 #include "batch/png_export.h"
+#include "batch/report_export.h"
+#include "batch/report_from_sweep.h"
 #include "batch/run.h"
 #include "batch/session.h"
 #include "platform/graphics.h"
@@ -27,6 +31,17 @@ namespace {
 // The files a sweep writes besides the charts; an existing one must be writable.
 constexpr const char* kSweepFiles[3] = {"laststat.rez", "fileout.dat", kCsvName};
 
+// `names` followed by the report's files when the report is asked for.
+std::vector<const char*> outputNames(const char* const* names, int count, bool report) {
+  std::vector<const char*> all(names, names + count);
+  if (report) all.insert(all.end(), std::begin(kReportNames), std::end(kReportNames));
+  return all;
+}
+
+void reportWritten(const BatchOptions& options) {
+  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", options.outDir.c_str());
+}
+
 bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::string& problem) {
   std::string csv;
   formatResultsCsv(table, steps, csv);
@@ -36,7 +51,8 @@ bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::stri
 int runSweep(const BatchOptions& options) {
   std::string problem;
   BatchSession session(options);
-  if (!enterOutFolder(options.outDir, kSweepFiles, 3, problem)) {
+  const std::vector<const char*> names = outputNames(kSweepFiles, 3, options.report);
+  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -52,7 +68,16 @@ int runSweep(const BatchOptions& options) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
+  if (options.report) {
+    ReportData report;
+    reportFromSweep(options, data.resultsTable, steps, report);
+    if (!writeReportFiles(report, problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kBatchWriteFailed;
+    }
+  }
   CloseGraph();
+  reportWritten(options);
   std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s and the charts are in %s\n",
                static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, options.outDir.c_str());
   return 0;
@@ -99,9 +124,10 @@ int showResults(const BatchOptions& options) {
 
   std::string problem;
   BatchSession session(options);
-  const char* const names[7] = {kCsvName,        kChartNames[1], kChartNames[2], kChartNames[3],
-                                kChartNames[4], kChartNames[5], kChartNames[6]};
-  if (!enterOutFolder(options.outDir, names, 7, problem)) {
+  const char* const showNames[7] = {kCsvName,       kChartNames[1], kChartNames[2], kChartNames[3],
+                                    kChartNames[4], kChartNames[5], kChartNames[6]};
+  const std::vector<const char*> names = outputNames(showNames, 7, options.report);
+  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -113,7 +139,16 @@ int showResults(const BatchOptions& options) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
+  if (options.report) {
+    ReportData report;
+    reportFromResultsFile(path, table, report);
+    if (!writeReportFiles(report, problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kBatchWriteFailed;
+    }
+  }
   CloseGraph();
+  reportWritten(options);
   std::fprintf(stderr, "%d steps from %s; %s and the charts are in %s\n", static_cast<int>(table.count),
                path.c_str(), kCsvName, options.outDir.c_str());
   return 0;

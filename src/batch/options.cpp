@@ -146,8 +146,13 @@ constexpr const char* kFooter =
     "                  relErrM1..3, arrivals1..3, refusals1..3, events, modelTime,\n"
     "                  and \"converged\" or \"capped\"\n"
     "  chart-P1.png .. chart-M3.png   the six result charts, as smo draws them\n"
+    "  report.html, report.pdf   with --report: what was run, P and M of the three\n"
+    "                  sources against the device rate with their bars, and the\n"
+    "                  table of results, to read on any screen and to print\n"
+    "  report-P.png, report-M.png   with --report: the report's two charts\n"
     "--show FILE runs nothing: it writes results.csv (rate, P and M; the columns a\n"
-    "results file does not hold left empty) and the charts from a saved laststat.rez.\n"
+    "results file does not hold left empty) and the charts from a saved laststat.rez,\n"
+    "and with --report the report of it.\n"
     "\n"
     "Progress goes to stderr: one line per realization, and a live bar on a terminal.\n"
     "Exit status: 0 done; 2 refused, with nothing written (a bad option, parameters\n"
@@ -172,6 +177,7 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   std::string maxEvents;
   std::string out = ".";
   std::string show;
+  bool report = false;
   CLI::Option* sweepOptions[6] = {
       app.add_option("--sources", sources, "arrival rates of sources 1, 2, 3")
           ->type_name("L1,L2,L3")
@@ -190,6 +196,7 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   app.add_option("--out", out, "folder the files are written into")->type_name("DIR")->capture_default_str();
   CLI::Option* showOption =
       app.add_option("--show", show, "export a saved laststat.rez; runs nothing")->type_name("FILE");
+  app.add_flag("--report", report, "write report.html and report.pdf as well");
 
   try {
     app.parse(argc, argv);
@@ -206,6 +213,7 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
 
   BatchOptions& options = request.options;
   options.outDir = out;
+  options.report = report;
   if (!showOption->empty()) {
     for (const CLI::Option* sweepOption : sweepOptions) {
       if (!sweepOption->empty()) {

@@ -21,6 +21,7 @@ struct BatchOptions {
   std::uint64_t maxEvents;       // --max-events; 0: no cap
   std::string outDir;            // --out, default "."
   std::string showFile;          // --show; empty: run a sweep
+  bool report;                   // --report: report.html, report.pdf and the report charts as well
 };
 
 enum class BatchCommand {

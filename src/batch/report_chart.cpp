@@ -156,7 +156,7 @@ void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, co
     }
     setColour(cr, kInk);
     bool first = true;
-    for (const std::string& line : wrapText(cr, entry.text, kLegendWidth - 28)) {
+    for (const std::string& line : wrapText(cr, entry.text, kLegendWidth - 32)) {
       if (!first) y += 14;
       showText(cr, textLeft, y + 4, line);
       first = false;
@@ -407,7 +407,7 @@ bool writeChartPng(const ReportData& data, ReportQuantity quantity, double scale
   const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
-    problem = "cannot write " + path + ": " + cairo_status_to_string(status);
+    problem = "could not write " + path + ": " + cairo_status_to_string(status);
     return false;
   }
   return true;

@@ -13,7 +13,7 @@ constexpr const char* kProgramModel = "the program's model";
 constexpr const char* kModelText =
     "The program's model: three sources with Erlang-3 intervals, one device with a constant service time, "
     "four waiting places, refusals when they are full.";
-constexpr const char* kSweepBar = "P × relErrP, the precision measure of P its realization ended with";
+constexpr const char* kSweepBar = "P × relErrP, the half-width its realization's stopping rule measured";
 
 std::string sourcesText(const BatchOptions& options) {
   return storedRealText(options.sourceRate[1]) + ", " + storedRealText(options.sourceRate[2]) + ", " +

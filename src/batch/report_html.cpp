@@ -3,6 +3,8 @@
 // chart routine makes, taken in with their ids kept apart.
 #include "batch/report_html.h"
 
+#include <vector>
+
 #include "batch/report_chart.h"
 #include "batch/report_table.h"
 
@@ -128,7 +130,13 @@ void formatReportHtml(const ReportData& data, std::string& html) {
     renderChartSvg(data, chart.quantity, svg);
     html += "<figure>\n" + inlineSvg(svg, chart.prefix, chart.caption) + "\n<figcaption>" +
             escapeMarkup(chart.caption);
-    if (!data.barMeaning.empty() && data.simulated) html += " Bars: " + escapeMarkup(data.barMeaning) + ".";
+    std::vector<LegendEntry> legend;
+    chartLegend(data, chart.quantity, legend);
+    for (const LegendEntry& entry : legend) {
+      if (entry.kind == LegendEntry::barEntry && !data.barMeaning.empty()) {
+        html += " Bars: " + escapeMarkup(data.barMeaning) + ".";
+      }
+    }
     html += "</figcaption>\n</figure>\n";
   }
 

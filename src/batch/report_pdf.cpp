@@ -174,7 +174,7 @@ void table(PdfPage& page, const ReportData& data) {
 bool writeReportPdf(const ReportData& data, const std::string& path, std::string& problem) {
   cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    problem = "cannot write " + path + ": " + cairo_status_to_string(cairo_surface_status(surface));
+    problem = "could not write " + path + ": " + cairo_status_to_string(cairo_surface_status(surface));
     cairo_surface_destroy(surface);
     return false;
   }
@@ -217,7 +217,7 @@ bool writeReportPdf(const ReportData& data, const std::string& path, std::string
   const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
-    problem = "cannot write " + path + ": " + cairo_status_to_string(status);
+    problem = "could not write " + path + ": " + cairo_status_to_string(status);
     return false;
   }
   return true;

@@ -99,6 +99,9 @@ TEST(ReportHtml, PhonePrintAndTable) {
   EXPECT_EQ(countOf(html, "<td><span>0.1668</span></td>"), 6u);
   EXPECT_NE(html.find("<td>0 of 4</td>"), std::string::npos);
   EXPECT_NE(html.find("<td>1 of 4</td>"), std::string::npos);
+  // The bars are P's only, and only its caption names them.
+  EXPECT_NE(html.find("against the device rate. Bars: 95% interval over 4 replications.</figcaption>"), std::string::npos);
+  EXPECT_EQ(countOf(html, "Bars: "), 1u);
 }
 
 }  // namespace

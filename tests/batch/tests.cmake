@@ -8,3 +8,4 @@ add_test(NAME batch_short_sweep
 add_test(NAME batch_refused_sweep COMMAND smo-batch --step 0.5 --out batch-refused-sweep
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(batch_refused_sweep PROPERTIES WILL_FAIL TRUE)
+include(${CMAKE_CURRENT_LIST_DIR}/report_tests.cmake)
