@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,9 @@ struct Picture {
   ~Picture() { cairo_surface_destroy(surface); }
 
   unsigned pixel(int x, int y) const {
+    EXPECT_TRUE(x >= 0 && x < kChartWidth && y >= 0 && y < kChartHeight) << "(" << x << ", " << y << ") is off the chart";
+    x = std::clamp(x, 0, static_cast<int>(kChartWidth) - 1);
+    y = std::clamp(y, 0, static_cast<int>(kChartHeight) - 1);
     const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
   }
@@ -148,6 +152,72 @@ TEST(ReportChart, AxesHoldEveryValueBarAndExactValue) {
   cairo_surface_destroy(surface);
 }
 
+// Whatever the rates, the chart has at least two round x ticks whose labels
+// fit side by side, and every point inside the plot area.
+TEST(ReportChart, ReadableRateAxisForAnySweep) {
+  struct Sweep {
+    const char* what;
+    double from, step;
+    int count;
+  };
+  const Sweep sweeps[] = {
+      {"the default", 20, 1, 11},      {"one rate", 25, 1, 1},           {"20 rates", 20, 1, 20},
+      {"descending", 30, -0.5, 20},    {"tiny", 1e-9, 1e-10, 20},        {"huge", 1e30, 3e29, 20},
+      {"close together", 1000, 1e-3, 20}, {"wide", 0.5, 5000, 20},
+  };
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kChartWidth),
+                                                        static_cast<int>(kChartHeight));
+  cairo_t* cr = cairo_create(surface);
+  for (const Sweep& sweep : sweeps) {
+    SCOPED_TRACE(sweep.what);
+    ReportData data;
+    for (int i = 0; i < sweep.count; ++i) {
+      ReportRow row;
+      row.rate = sweep.from + i * sweep.step;
+      row.replications = 1;
+      for (int k = 1; k <= 3; ++k) row.P[k] = {0.5, 0.05, NAN};
+      data.rows.push_back(row);
+    }
+    drawReportChart(cr, data, ReportQuantity::P);
+    ASSERT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+    ChartLayout layout;
+    layoutReportChart(cr, data, ReportQuantity::P, layout);
+    ASSERT_GE(layout.x.values.size(), 2u);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11);
+    double previousRight = -1e9;
+    for (const double v : layout.x.values) {
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, tickLabel(layout.x, v).c_str(), &extents);
+      const double centre = chartX(layout, v, 2);
+      EXPECT_GT(centre - extents.x_advance / 2, previousRight + 4) << "label " << tickLabel(layout.x, v) << " overlaps";
+      previousRight = centre + extents.x_advance / 2;
+      EXPECT_GE(centre, layout.plotLeft);
+      EXPECT_LE(centre, layout.plotRight);
+    }
+    for (const ReportRow& row : data.rows) {
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_GT(chartX(layout, row.rate, k), layout.plotLeft);
+        EXPECT_LT(chartX(layout, row.rate, k), layout.plotRight);
+      }
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+TEST(ReportChart, NothingToShowStillDraws) {
+  ReportData data;
+  ReportRow absent;  // a rate and values all NaN
+  data.rows.push_back(absent);
+  for (const ReportData& d : {ReportData{}, data}) {
+    const Picture p(d, ReportQuantity::M);
+    EXPECT_EQ(p.pixel(2, 2), kWhite);
+    EXPECT_LT(p.layout.x.lo, p.layout.x.hi);
+    EXPECT_LT(p.layout.y.lo, p.layout.y.hi);
+  }
+}
+
 TEST(ReportChart, LegendNamesWhatIsShown) {
   auto texts = [](const ReportData& data, ReportQuantity quantity) {
     std::vector<LegendEntry> entries;
@@ -169,8 +239,8 @@ TEST(ReportChart, ExactValuesOnlyDrawLinesAndNoMarkers) {
   ReportData data = fixture();
   data.simulated = false;
   const Picture p(data, ReportQuantity::P);
-  // Source 2 has no exact value: its simulated point is not drawn.
-  EXPECT_FALSE(p.near(chartX(p.layout, 25, 2), chartY(p.layout, 0.95), sourceColour(2), 2, 60));
+  // Source 3 has no exact value: its simulated point is not drawn.
+  EXPECT_FALSE(p.near(chartX(p.layout, 25, 3), chartY(p.layout, 0.02), sourceColour(3), 2, 60));
   EXPECT_TRUE(p.near(chartX(p.layout, 22.5, 2), chartY(p.layout, (0.55 + 0.35) / 2), sourceColour(1), 1, 70));
 }
 
