@@ -17,6 +17,7 @@
 #include "batch/csv_export.h"
 #include "batch/options.h"
 #include "batch/out_folder.h"
+#include "batch/output_file.h"
 #include "batch/png_export.h"
 #include "batch/report_export.h"
 #include "batch/report_from_sweep.h"
@@ -28,8 +29,15 @@
 
 namespace {
 
-// The files a sweep writes besides the charts; an existing one must be writable.
-constexpr const char* kSweepFiles[3] = {"laststat.rez", "fileout.dat", kCsvName};
+// What a sweep writes and what --show writes, each checked before anything
+// runs: missing, or a regular file that can be written.
+constexpr const char* kSweepOutputs[] = {"laststat.rez",  "fileout.dat",   kCsvName,       kChartNames[1],
+                                         kChartNames[2], kChartNames[3], kChartNames[4], kChartNames[5],
+                                         kChartNames[6]};
+constexpr const char* kShowOutputs[] = {kCsvName,       kChartNames[1], kChartNames[2], kChartNames[3],
+                                        kChartNames[4], kChartNames[5], kChartNames[6]};
+constexpr int kSweepOutputCount = sizeof kSweepOutputs / sizeof kSweepOutputs[0];
+constexpr int kShowOutputCount = sizeof kShowOutputs / sizeof kShowOutputs[0];
 
 // `names` followed by the report's files when the report is asked for.
 std::vector<const char*> outputNames(const char* const* names, int count, bool report) {
@@ -51,7 +59,7 @@ bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::stri
 int runSweep(const BatchOptions& options) {
   std::string problem;
   BatchSession session(options);
-  const std::vector<const char*> names = outputNames(kSweepFiles, 3, options.report);
+  const std::vector<const char*> names = outputNames(kSweepOutputs, kSweepOutputCount, options.report);
   if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
@@ -124,9 +132,7 @@ int showResults(const BatchOptions& options) {
 
   std::string problem;
   BatchSession session(options);
-  const char* const showNames[7] = {kCsvName,       kChartNames[1], kChartNames[2], kChartNames[3],
-                                    kChartNames[4], kChartNames[5], kChartNames[6]};
-  const std::vector<const char*> names = outputNames(showNames, 7, options.report);
+  const std::vector<const char*> names = outputNames(kShowOutputs, kShowOutputCount, options.report);
   if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
@@ -161,15 +167,20 @@ int runBatch(int argc, const char* const* argv) {
   parseBatchOptions(argc, argv, request);
   switch (request.command) {
     case BatchCommand::printHelp:
+    case BatchCommand::printVersion:
       std::fputs(request.text.c_str(), stdout);
       return 0;
     case BatchCommand::refuse:
       std::fprintf(stderr, "%s\n", request.text.c_str());
       return kBatchRefused;
-    case BatchCommand::runSweep:
+    case BatchCommand::runSweep: {
+      const OutputSignalGuard removeTemporariesOnSignal;
       return runSweep(request.options);
-    case BatchCommand::showResults:
+    }
+    case BatchCommand::showResults: {
+      const OutputSignalGuard removeTemporariesOnSignal;
       return showResults(request.options);
+    }
   }
   return kBatchRefused;
 }

@@ -395,8 +395,8 @@ void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string
   cairo_surface_destroy(surface);
 }
 
-bool writeChartPng(const ReportData& data, ReportQuantity quantity, double scale, const std::string& path,
-                   std::string& problem) {
+void renderChartPng(const ReportData& data, ReportQuantity quantity, double scale, std::string& png) {
+  png.clear();
   cairo_surface_t* surface = cairo_image_surface_create(
       CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(kChartWidth * scale)),
       static_cast<int>(std::lround(kChartHeight * scale)));
@@ -404,11 +404,6 @@ bool writeChartPng(const ReportData& data, ReportQuantity quantity, double scale
   cairo_scale(cr, scale, scale);
   drawReportChart(cr, data, quantity);
   cairo_destroy(cr);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  cairo_surface_write_to_png_stream(surface, appendToString, &png);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    problem = "could not write " + path + ": " + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
 }

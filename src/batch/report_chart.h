@@ -51,8 +51,7 @@ double chartY(const ChartLayout& layout, double value);
 // of `cr`, white background included.
 void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity);
 
-// The chart as an SVG document, as a PNG file `scale` times the chart's
-// size, or onto a PDF page of its own; false with `problem` set on failure.
+// The chart as an SVG document, and as a PNG image `scale` times the
+// chart's size.
 void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string& svg);
-bool writeChartPng(const ReportData& data, ReportQuantity quantity, double scale, const std::string& path,
-                   std::string& problem);
+void renderChartPng(const ReportData& data, ReportQuantity quantity, double scale, std::string& png);

@@ -20,12 +20,6 @@ std::string sourcesText(const BatchOptions& options) {
          storedRealText(options.sourceRate[3]);
 }
 
-std::string clockText(const TimeOfDay& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", t.hours, t.minutes, t.seconds, t.hundredths);
-  return text;
-}
-
 void fillValues(const ResultsTable& table, int i, ReportRow& row) {
   row.rate = table.rate[i].value();
   for (int k = 1; k <= 3; ++k) {

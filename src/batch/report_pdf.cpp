@@ -169,15 +169,16 @@ void table(PdfPage& page, const ReportData& data) {
   page.y += 6;
 }
 
+cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
-bool writeReportPdf(const ReportData& data, const std::string& path, std::string& problem) {
-  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kPageWidth, kPageHeight);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    problem = "could not write " + path + ": " + cairo_status_to_string(cairo_surface_status(surface));
-    cairo_surface_destroy(surface);
-    return false;
-  }
+void renderReportPdf(const ReportData& data, std::string& pdf) {
+  pdf.clear();
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &pdf, kPageWidth, kPageHeight);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, data.title.c_str());
   cairo_t* cr = cairo_create(surface);
   PdfPage page{cr, kMargin};
@@ -214,11 +215,5 @@ bool writeReportPdf(const ReportData& data, const std::string& path, std::string
   cairo_show_page(cr);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
-  const cairo_status_t status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    problem = "could not write " + path + ": " + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
 }

@@ -7,5 +7,5 @@
 
 #include "batch/report_data.h"
 
-// Writes the PDF to `path`; false with `problem` set when it cannot.
-bool writeReportPdf(const ReportData& data, const std::string& path, std::string& problem);
+// The PDF document as bytes.
+void renderReportPdf(const ReportData& data, std::string& pdf);

@@ -33,6 +33,7 @@ void recordStep(int step, void* context) {
     s.relErrM[k] = state.relErrM[k];
     s.arrivals[k] = state.arrivals[k];
     s.refusals[k] = state.refusals[k];
+    s.statsUpdated[k] = realizationWatch.statsUpdated[k];
   }
   s.events = realizationWatch.events;
   s.modelTime = state.modelTime;
@@ -59,7 +60,7 @@ bool runBatchSweep(const BatchOptions& options, BatchSteps& steps, SweepProgress
   steps = BatchSteps{};
   steps.recorded = true;
   SweepRecord record{&steps, &progress};
-  realizationWatch = RealizationWatch{options.maxEvents, &showLiveBar, &progress, 0, false, {}};
+  realizationWatch = RealizationWatch{options.maxEvents, &showProgress, &progress, 0, false, {}};
   sweepObserver = SweepObserver{&recordStep, &record};
   screen().discardDrawing = true;
 
