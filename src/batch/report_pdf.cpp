@@ -45,12 +45,12 @@ void heading(PdfPage& page, const std::string& text) {
 }
 
 void paragraph(PdfPage& page, const std::string& text, double size, unsigned colour, double left = kMargin,
-               double width = kContentWidth) {
-  setFont(page.cr, size);
+               double width = kContentWidth, bool bold = false) {
+  setFont(page.cr, size, bold);
   for (const std::string& line : wrapText(page.cr, text, width)) {
     ensureRoom(page, size * 1.35);
     setColour(page.cr, colour);
-    setFont(page.cr, size);
+    setFont(page.cr, size, bold);
     showText(page.cr, left, page.y + size, line);
     page.y += size * 1.35;
   }
@@ -183,9 +183,7 @@ void renderReportPdf(const ReportData& data, std::string& pdf) {
   cairo_t* cr = cairo_create(surface);
   PdfPage page{cr, kMargin};
 
-  setColour(cr, kInk);
-  setFont(cr, 15, true);
-  paragraph(page, data.title, 15, kInk);
+  paragraph(page, data.title, 15, kInk, kMargin, kContentWidth, true);
   if (!data.model.empty()) paragraph(page, data.model, 10, kGrey);
 
   heading(page, "What was run");
