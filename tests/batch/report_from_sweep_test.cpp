@@ -23,6 +23,7 @@ void fill(ResultsTable& table, BatchSteps& steps) {
       table.M[i][k] = 0.1 * k;
       steps.step[i].relErrP[k] = 0.08;
       steps.step[i].relErrM[k] = 0.05;
+      steps.step[i].statsUpdated[k] = true;
     }
   }
   steps.recorded = true;
@@ -65,6 +66,17 @@ TEST(ReportFromSweep, BarOfPFromItsPrecisionMeasureNoneForM) {
     }
   }
   EXPECT_EQ(data.rows[0].P[3].halfWidth, 0.0);
+
+  // A capped realization that never recomputed source 2 holds the previous
+  // rate's values for it: no point, and the facts say where.
+  steps.step[2].statsUpdated[2] = false;
+  reportFromSweep(options, table, steps, data);
+  EXPECT_TRUE(std::isnan(data.rows[1].P[2].value));
+  EXPECT_TRUE(std::isnan(data.rows[1].M[2].value));
+  EXPECT_TRUE(std::isfinite(data.rows[1].P[1].value));
+  bool staleNamed = false;
+  for (const auto& [label, value] : data.facts) staleNamed |= value == "rate 25, source 2";
+  EXPECT_TRUE(staleNamed);
   bool clockNamed = false;
   for (const auto& [label, value] : data.facts) {
     if (label == "Clock") clockNamed = value.find("12:34:56.78") != std::string::npos;
