@@ -306,7 +306,7 @@ constexpr const char* kFooter =
     "\n"
     "Exit status:\n"
     "  0    done\n"
-    "  1    results.csv, run.json or a chart could not be written\n"
+    "  1    results.csv, run.json, a chart or a report file could not be written\n"
     "  2    refused, with nothing written: a bad option, parameters a sweep cannot\n"
     "       run, an output folder or file that cannot be written, a missing or\n"
     "       damaged results file for --show\n"
