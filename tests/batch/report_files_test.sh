@@ -51,6 +51,10 @@ case "$mode" in
     [ "${#pages[@]}" -ge 2 ] || fail "report.pdf has ${#pages[@]} page(s)"
     # Page 1 holds the P chart, page 2 the M chart, in the lower part of
     # page 1 and the upper part of page 2 (A4 at 72 dpi: 595 x 842).
+    # Its texts are set in DejaVu Sans, embedded.
+    if command -v pdffonts >/dev/null; then
+      pdffonts "$dir/sweep/report.pdf" | grep -Eq 'DejaVuSans +TrueType.* yes' || fail "DejaVu Sans is not embedded"
+    fi
     for c in "${colours[@]}"; do
       "$probe" "${pages[0]}" "$c" 12 150 1 40 250 555 842 || fail "no P chart of colour $c on page 1"
       "$probe" "${pages[1]}" "$c" 12 150 1 40 0 555 420 || fail "no M chart of colour $c on page 2"
