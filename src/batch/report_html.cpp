@@ -142,20 +142,21 @@ void formatReportHtml(const ReportData& data, std::string& html) {
 
   html += "<h2>Results</h2>\n<div class=\"scroll\">\n<table class=\"results\">\n<thead><tr><th scope=\"col\">Device rate</th>";
   for (const char* name : {"P1", "P2", "P3", "M1", "M2", "M3"}) html += std::string("<th scope=\"col\">") + name + "</th>";
-  if (data.simulated) html += "<th scope=\"col\">Capped</th>";
+  const bool capped = reportShowsCapped(data);
+  if (capped) html += "<th scope=\"col\">Capped</th>";
   html += "</tr></thead>\n<tbody>\n";
   for (const ReportRow& row : data.rows) {
     html += "<tr><th scope=\"row\">" + escapeMarkup(formatRate(row.rate)) + "</th>";
     for (int k = 1; k <= 3; ++k) appendCell(html, row.P[k], data.simulated);
     for (int k = 1; k <= 3; ++k) appendCell(html, row.M[k], data.simulated);
-    if (data.simulated) html += "<td>" + escapeMarkup(formatCapped(row)) + "</td>";
+    if (capped) html += "<td>" + escapeMarkup(formatCapped(row)) + "</td>";
     html += "</tr>\n";
   }
   html += "</tbody>\n</table>\n</div>\n<p class=\"notes\">";
   html += "P: the share of a source's requests that were refused. M: the mean waiting time per arrived request.";
   if (data.simulated && !data.barMeaning.empty()) html += " ±: " + escapeMarkup(data.barMeaning) + ".";
   if (exact) html += " exact: the exact stationary value.";
-  if (data.simulated) {
+  if (capped) {
     html += " Capped: realizations that ended at the event cap before their stopping rule was met; "
             "their points are drawn hollow.";
   }

@@ -67,16 +67,16 @@ void chart(PdfPage& page, const ReportData& data, ReportQuantity quantity) {
   page.y += kChartHeight * scale + 8;
 }
 
-// The table: device rate, P1..P3, M1..M3 and (for simulated values) the
+// The table: device rate, P1..P3, M1..M3 and (for realizations it knows) the
 // capped count; each cell the value over its bar and its exact value.
 struct TableColumns {
   std::vector<double> left;
   std::vector<double> width;
 };
 
-void tableColumns(bool simulated, TableColumns& columns) {
+void tableColumns(bool withCapped, TableColumns& columns) {
   const double rateWidth = 56;
-  const double cappedWidth = simulated ? 52 : 0;
+  const double cappedWidth = withCapped ? 52 : 0;
   const double cellWidth = (kContentWidth - rateWidth - cappedWidth) / 6;
   double x = kMargin;
   columns.left.push_back(x);
@@ -86,7 +86,7 @@ void tableColumns(bool simulated, TableColumns& columns) {
     columns.left.push_back(x);
     columns.width.push_back(cellWidth);
   }
-  if (simulated) {
+  if (withCapped) {
     columns.left.push_back(x);
     columns.width.push_back(cappedWidth);
   }
@@ -100,9 +100,9 @@ void rule(cairo_t* cr, double y) {
   cairo_stroke(cr);
 }
 
-void tableHeading(PdfPage& page, const TableColumns& columns, bool simulated) {
+void tableHeading(PdfPage& page, const TableColumns& columns, bool withCapped) {
   static const char* const names[8] = {"Device rate", "P1", "P2", "P3", "M1", "M2", "M3", "Capped"};
-  const std::size_t n = simulated ? 8 : 7;
+  const std::size_t n = withCapped ? 8 : 7;
   setColour(page.cr, kInk);
   setFont(page.cr, 8.5, true);
   for (std::size_t c = 0; c < n; ++c) {
@@ -114,7 +114,8 @@ void tableHeading(PdfPage& page, const TableColumns& columns, bool simulated) {
 
 void table(PdfPage& page, const ReportData& data) {
   TableColumns columns;
-  tableColumns(data.simulated, columns);
+  const bool capped = reportShowsCapped(data);
+  tableColumns(capped, columns);
   const bool exact = reportHasExact(data);
   bool anyBar = false;
   for (const ReportRow& row : data.rows) {
@@ -124,11 +125,11 @@ void table(PdfPage& page, const ReportData& data) {
   }
   const double rowHeight = 6 + 11 * (1 + (anyBar && data.simulated ? 1 : 0) + (exact ? 1 : 0));
   ensureRoom(page, 16 + rowHeight);
-  tableHeading(page, columns, data.simulated);
+  tableHeading(page, columns, capped);
   for (const ReportRow& row : data.rows) {
     if (page.y + rowHeight > kPageHeight - kMargin) {
       ensureRoom(page, kPageHeight);  // a new page
-      tableHeading(page, columns, data.simulated);
+      tableHeading(page, columns, capped);
     }
     cairo_t* cr = page.cr;
     const double base = page.y + 12;
@@ -158,7 +159,7 @@ void table(PdfPage& page, const ReportData& data) {
         showText(cr, right, y, cell.exact, Align::right);
       }
     }
-    if (data.simulated) {
+    if (capped) {
       setColour(cr, kInk);
       setFont(cr, 8.5);
       showText(cr, columns.left[7] + columns.width[7] - 4, base, formatCapped(row), Align::right);
@@ -205,7 +206,7 @@ void renderReportPdf(const ReportData& data, std::string& pdf) {
   std::string notes = "P: the share of a source's requests that were refused. M: the mean waiting time per arrived request.";
   if (data.simulated && !data.barMeaning.empty()) notes += " ±: " + data.barMeaning + ".";
   if (reportHasExact(data)) notes += " exact: the exact stationary value.";
-  if (data.simulated) {
+  if (reportShowsCapped(data)) {
     notes += " Capped: realizations that ended at the event cap before their stopping rule was met; their points are drawn hollow.";
   }
   paragraph(page, notes, 8, kGrey);

@@ -70,3 +70,8 @@ bool reportHasExact(const ReportData& data) {
 bool reportHasCapped(const ReportData& data) {
   return std::any_of(data.rows.begin(), data.rows.end(), [](const ReportRow& row) { return row.capped > 0; });
 }
+
+bool reportShowsCapped(const ReportData& data) {
+  return data.simulated &&
+         std::any_of(data.rows.begin(), data.rows.end(), [](const ReportRow& row) { return row.replications > 0; });
+}

@@ -24,3 +24,6 @@ std::string formatCapped(const ReportRow& row);
 // Whether any row has an exact value or a capped realization.
 bool reportHasExact(const ReportData& data);
 bool reportHasCapped(const ReportData& data);
+// Whether the table has a column of capped counts: simulated values whose
+// realizations are known (a saved results file does not say).
+bool reportShowsCapped(const ReportData& data);

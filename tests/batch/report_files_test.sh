@@ -17,7 +17,9 @@ case "$mode" in
   make)
     batch="$2" dir="$3"
     rm -rf "$dir" && mkdir -p "$dir"
-    "$batch" --clock 12:34:56.78 --from 20 --to 30 --step 1 --max-events 100000 --report --out "$dir/sweep"
+    # At this clock the realizations from rate 27 on need more than 2000
+    # events, so the last four end at the cap and are drawn hollow.
+    "$batch" --clock 12:34:56.78 --from 20 --to 30 --step 1 --max-events 2000 --report --out "$dir/sweep"
     for f in report.html report.pdf report-P.png report-M.png; do
       [ -s "$dir/sweep/$f" ] || fail "$f not written"
     done
@@ -27,9 +29,12 @@ case "$mode" in
       cells=$(grep -o '<td><span>' "$page" | wc -l)
       [ "$cells" -eq 66 ] || fail "$page: $cells result cells, not 66"
     done
-    # A sweep's page has bars for P; a saved file's has none.
+    # A sweep's page has bars for P and capped counts; a saved file holds
+    # neither.
     grep -q 'class="bar"' "$dir/sweep/report.html" || fail "no bars in the sweep's page"
+    [ "$(grep -o '<td>1 of 1</td>' "$dir/sweep/report.html" | wc -l)" -eq 4 ] || fail "not 4 capped in the sweep's page"
     if grep -q 'class="bar"' "$dir/saved/report.html"; then fail "bars in the saved file's page"; fi
+    if grep -q '>Capped<' "$dir/saved/report.html"; then fail "capped counts in the saved file's page"; fi
     ;;
   xml)
     dir="$2"
