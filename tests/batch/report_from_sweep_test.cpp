@@ -80,7 +80,9 @@ TEST(ReportFromSweep, BarOfPFromItsPrecisionMeasureNoneForM) {
   bool clockNamed = false;
   for (const auto& [label, value] : data.facts) {
     if (label == "Clock") clockNamed = value.find("12:34:56.78") != std::string::npos;
-    if (label == "Realizations") EXPECT_EQ(value, "2 (1 capped)");
+    if (label == "Realizations") {
+      EXPECT_EQ(value, "2 (1 capped)");
+    }
   }
   EXPECT_TRUE(clockNamed);
 }

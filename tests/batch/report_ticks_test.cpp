@@ -53,7 +53,9 @@ TEST(ReportTicks, RoundInsideAndWithinTheCount) {
         const double v = t.values[i];
         EXPECT_GE(v, t.lo);
         EXPECT_LE(v, t.hi);
-        if (i > 0) EXPECT_GT(v, t.values[i - 1]);
+        if (i > 0) {
+          EXPECT_GT(v, t.values[i - 1]);
+        }
         const double multiple = v / step;
         EXPECT_NEAR(multiple, std::round(multiple), 1e-6) << v;
         const std::string label = tickLabel(t, v);
