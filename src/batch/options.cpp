@@ -282,7 +282,8 @@ constexpr const char* kFooter =
     "events; it is recorded like the others and marked capped, and the sweep goes on.\n"
     "The default cap, 100000000 events, is a few seconds of one realization, so a\n"
     "run always ends; --max-events 0 runs every realization until its rule is met,\n"
-    "which above a device rate of about 100 (with the default sources) can be never.\n"
+    "which with the default sources takes minutes above a device rate of about 110\n"
+    "and hours above about 150, as refusals grow rare.\n"
     "\n"
     "Files written into --out (a missing folder is made):\n"
     "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"
@@ -305,16 +306,18 @@ constexpr const char* kFooter =
     "and otherwise a line about every 10 seconds of a long realization.\n"
     "\n"
     "Exit status:\n"
-    "  0    done\n"
-    "  1    results.csv, run.json, a chart or a report file could not be written\n"
-    "  2    refused, with nothing written: a bad option, parameters a sweep cannot\n"
-    "       run, an output folder or file that cannot be written, a missing or\n"
-    "       damaged results file for --show\n"
-    "  130, 143   stopped by SIGINT or SIGTERM; no half-written file is left\n"
-    "  other      the program's own report \"Runtime error NNN at ...\" when writing\n"
-    "       laststat.rez or fileout.dat failed: NNN is the status (3 path not\n"
-    "       found, 5 access denied, 101 disk full, 205 a number too large to be\n"
-    "       stored, others the system's error code)";
+    "  0         done\n"
+    "  1         results.csv, run.json, a chart or a report file could not be\n"
+    "            written\n"
+    "  2         refused, with nothing written: a bad option, parameters a sweep\n"
+    "            cannot run, an output folder or file that cannot be written, a\n"
+    "            missing or damaged results file for --show\n"
+    "  130, 143  stopped by SIGINT or SIGTERM; results.csv, run.json, the\n"
+    "            charts and the report are whole or absent, never cut\n"
+    "  other     after the program's own report \"Runtime error NNN at ...\" when\n"
+    "            writing laststat.rez or fileout.dat failed, NNN: 3 path not found,\n"
+    "            5 access denied, 101 disk full, 205 a number too large to be\n"
+    "            stored, others the system's own error code";
 
 }  // namespace
 
