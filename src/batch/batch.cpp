@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "batch/batch_messages.h"
 #include "batch/csv_export.h"
@@ -19,6 +21,8 @@
 #include "batch/out_folder.h"
 #include "batch/output_file.h"
 #include "batch/png_export.h"
+#include "batch/report_export.h"
+#include "batch/report_from_sweep.h"
 #include "batch/run.h"
 #include "batch/session.h"
 #include "platform/graphics.h"
@@ -37,6 +41,17 @@ constexpr const char* kShowOutputs[] = {kCsvName,       kJsonName,      kChartNa
 constexpr int kSweepOutputCount = sizeof kSweepOutputs / sizeof kSweepOutputs[0];
 constexpr int kShowOutputCount = sizeof kShowOutputs / sizeof kShowOutputs[0];
 
+// `names` followed by the report's files when the report is asked for.
+std::vector<const char*> outputNames(const char* const* names, int count, bool report) {
+  std::vector<const char*> all(names, names + count);
+  if (report) all.insert(all.end(), std::begin(kReportNames), std::end(kReportNames));
+  return all;
+}
+
+void reportWritten(const BatchOptions& options) {
+  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", options.outDir.c_str());
+}
+
 // results.csv, run.json and the charts, each whole or not at all.
 bool exportResults(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                    std::string& problem) {
@@ -50,7 +65,8 @@ bool exportResults(const BatchOptions& options, const ResultsTable& table, const
 int runSweep(const BatchOptions& options) {
   std::string problem;
   BatchSession session(options);
-  if (!enterOutFolder(options.outDir, kSweepOutputs, kSweepOutputCount, problem)) {
+  const std::vector<const char*> names = outputNames(kSweepOutputs, kSweepOutputCount, options.report);
+  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -66,7 +82,16 @@ int runSweep(const BatchOptions& options) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
+  if (options.report) {
+    ReportData report;
+    reportFromSweep(options, data.resultsTable, steps, report);
+    if (!writeReportFiles(report, problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kBatchWriteFailed;
+    }
+  }
   CloseGraph();
+  reportWritten(options);
   std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
                static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, kJsonName, options.outDir.c_str());
   return 0;
@@ -114,7 +139,8 @@ int showResults(const BatchOptions& options) {
 
   std::string problem;
   BatchSession session(options);
-  if (!enterOutFolder(options.outDir, kShowOutputs, kShowOutputCount, problem)) {
+  const std::vector<const char*> names = outputNames(kShowOutputs, kShowOutputCount, options.report);
+  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -128,7 +154,16 @@ int showResults(const BatchOptions& options) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
+  if (options.report) {
+    ReportData report;
+    reportFromResultsFile(path, table, report);
+    if (!writeReportFiles(report, problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kBatchWriteFailed;
+    }
+  }
   CloseGraph();
+  reportWritten(options);
   std::fprintf(stderr, "%d steps from %s; %s, %s and the charts are in %s\n", static_cast<int>(table.count),
                path.c_str(), kCsvName, kJsonName, options.outDir.c_str());
   return 0;

@@ -294,21 +294,26 @@ constexpr const char* kFooter =
     "                  the realization never recomputed them\n"
     "  run.json        how the run was made: version, parameters, clock, cap, times\n"
     "  chart-P1.png .. chart-M3.png   the six result charts, as smo draws them\n"
+    "  report.html, report.pdf   with --report: what was run, P and M of the three\n"
+    "                  sources against the device rate with their bars, and the\n"
+    "                  table of results, to read on any screen and to print\n"
+    "  report-P.png, report-M.png   with --report: the report's two charts\n"
     "--show FILE runs nothing: it writes results.csv (rate, P and M; the columns a\n"
     "results file does not hold left empty), run.json and the charts from a saved\n"
-    "laststat.rez.\n"
+    "laststat.rez, and with --report the report of it.\n"
     "\n"
     "Progress goes to stderr: one line per realization, a live bar on a terminal,\n"
     "and otherwise a line about every 10 seconds of a long realization.\n"
     "\n"
     "Exit status:\n"
     "  0         done\n"
-    "  1         results.csv, run.json or a chart could not be written\n"
+    "  1         results.csv, run.json, a chart or a report file could not be\n"
+    "            written\n"
     "  2         refused, with nothing written: a bad option, parameters a sweep\n"
     "            cannot run, an output folder or file that cannot be written, a\n"
     "            missing or damaged results file for --show\n"
-    "  130, 143  stopped by SIGINT or SIGTERM; results.csv, run.json and the\n"
-    "            charts are whole or absent, never cut\n"
+    "  130, 143  stopped by SIGINT or SIGTERM; results.csv, run.json, the\n"
+    "            charts and the report are whole or absent, never cut\n"
     "  other     after the program's own report \"Runtime error NNN at ...\" when\n"
     "            writing laststat.rez or fileout.dat failed, NNN: 3 path not found,\n"
     "            5 access denied, 101 disk full, 205 a number too large to be\n"
@@ -339,6 +344,8 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     option[id] = app.add_option(def.name, raw.text[id], def.help)->type_name(def.valueName);
     if (def.defaultText != nullptr) option[id]->capture_default_str();
   }
+  bool report = false;
+  app.add_flag("--report", report, "write report.html and report.pdf as well");
 
   try {
     app.parse(argc, argv);
@@ -359,6 +366,7 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
 
   BatchOptions& options = request.options;
   options.outDir = raw.text[kOut];
+  options.report = report;
   if (raw.given[kShow]) {
     for (int id = 0; id < kOptionCount; ++id) {
       if (kOptions[id].sweep && raw.given[id]) {

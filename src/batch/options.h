@@ -21,6 +21,7 @@ struct BatchOptions {
   std::uint64_t maxEvents;       // --max-events, default kDefaultMaxEvents; 0: no cap
   std::string outDir;            // --out, default "."
   std::string showFile;          // --show; empty: run a sweep
+  bool report;                   // --report: report.html, report.pdf and the report charts as well
 };
 
 // The cap on the events of one realization when --max-events is not given:
@@ -45,7 +46,7 @@ struct BatchRequest {
 // the program with the fatal error report and its own code, and SIGINT or
 // SIGTERM end it by that signal.
 constexpr int kBatchRefused = 2;      // bad arguments, a sweep that cannot run, an unusable file or folder
-constexpr int kBatchWriteFailed = 1;  // results.csv, run.json or a chart could not be written
+constexpr int kBatchWriteFailed = 1;  // results.csv, run.json, a chart or a report file could not be written
 
 // Reads the command line (argv[0] is the program). Numbers are read as the
 // field editor reads them and stored as the parameters store them; a zero
