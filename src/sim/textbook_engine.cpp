@@ -18,11 +18,11 @@ inline int ringIndex(int i, int capacity) { return i >= capacity ? i - capacity 
 
 bool textbookModelUsable(const TextbookModel& model) {
   // Written so that NaN rates fail every test.
-  if (!(model.deviceRate > 0) || model.deviceRate == kNever) return false;
+  if (!(model.deviceRate > 0) || model.deviceRate == kNoTime) return false;
   bool anyOn = false;
   for (int k = 1; k <= 3; ++k) {
     const double rate = model.sourceRate[k];
-    if (!(rate >= 0) || rate == kNever) return false;
+    if (!(rate >= 0) || rate == kNoTime) return false;
     if (rate > 0) anyOn = true;
   }
   return anyOn && model.shape >= 1 && model.shape <= kTextbookMaxShape && model.capacity >= 1 &&
@@ -33,14 +33,14 @@ void startTextbookRun(const TextbookModel& model, std::uint64_t seed, TextbookRu
   run.model = model;
   seedTextbookRandom(seed, run.random);
   run.serviceTime = 1.0 / model.deviceRate;
-  run.serviceEnd = kNever;
+  run.serviceEnd = kNoTime;
   run.now = 0;
   run.head = 0;
   run.waitingCount = 0;
   for (int k = 1; k <= 3; ++k) {
     const bool on = model.sourceRate[k] > 0;
     run.meanPhase[k] = on ? 1.0 / model.sourceRate[k] : 0.0;
-    run.nextArrival[k] = on ? erlangInterval(model.shape, run.meanPhase[k], run.random) : kNever;
+    run.nextArrival[k] = on ? erlangInterval(model.shape, run.meanPhase[k], run.random) : kNoTime;
     run.waiting[k] = 0;
     run.totals[k] = SourceTotals{};
   }
@@ -71,14 +71,14 @@ void runTextbookEvent(TextbookRun& run) {
       run.waiting[run.slot[taken]] -= 1;
       run.serviceEnd = run.now + run.serviceTime;
     } else {
-      run.serviceEnd = kNever;
+      run.serviceEnd = kNoTime;
     }
     run.arrivedSource = 0;
   } else {
     advanceTo(t, run);
     SourceTotals& source = run.totals[k];
     ++source.arrivals;
-    if (run.serviceEnd == kNever) {
+    if (run.serviceEnd == kNoTime) {
       run.serviceEnd = t + run.serviceTime;  // the idle device takes it at once: waiting 0
     } else if (run.waitingCount < capacity) {
       run.slot[ringIndex(run.head + run.waitingCount, capacity)] = static_cast<std::uint8_t>(k);

@@ -25,15 +25,15 @@ constexpr int kTextbookMaxCapacity = 64;
 // The largest number of phases per interval the engine accepts.
 constexpr int kTextbookMaxShape = 1000;
 
-constexpr double kNever = std::numeric_limits<double>::infinity();
+constexpr double kNoTime = std::numeric_limits<double>::infinity();
 
 struct TextbookRun {
   TextbookModel model;
   TextbookRandom random;
   OneBased<double, 3> meanPhase;    // 1 / sourceRate[k]; 0 for a source that is off
   double serviceTime;               // 1 / deviceRate
-  OneBased<double, 3> nextArrival;  // model time of source k's next arrival; kNever when off
-  double serviceEnd;                // model time the request in service leaves; kNever when idle
+  OneBased<double, 3> nextArrival;  // model time of source k's next arrival; kNoTime when off
+  double serviceEnd;                // model time the request in service leaves; kNoTime when idle
   double now;                       // model time of the last event
   // The buffer as a ring of source numbers: `waitingCount` requests from
   // `head` on, the oldest first.

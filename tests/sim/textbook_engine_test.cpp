@@ -20,7 +20,7 @@ TextbookRun scriptedRun(QueueOrder order) {
 // The next event is an arrival of source k at `time` (k = 0: none is pending,
 // so the next event is the service end).
 void eventAt(TextbookRun& run, int k, double time) {
-  for (int s = 1; s <= 3; ++s) run.nextArrival[s] = s == k ? time : kNever;
+  for (int s = 1; s <= 3; ++s) run.nextArrival[s] = s == k ? time : kNoTime;
   runTextbookEvent(run);
 }
 
@@ -69,7 +69,7 @@ TEST(TextbookEngineTest, ScriptedEventsInBothOrders) {
 
     eventAt(run, 0, 0);  // 3.1: source 1's request after 1.0 in the buffer
     eventAt(run, 0, 0);  // 4.1: nothing waits
-    EXPECT_EQ(run.serviceEnd, kNever);
+    EXPECT_EQ(run.serviceEnd, kNoTime);
     eventAt(run, 2, 5.0);
     EXPECT_EQ(run.waitingCount, 0);
     EXPECT_DOUBLE_EQ(run.serviceEnd, 6.0);
