@@ -28,9 +28,21 @@ void tone(unsigned frequencyHz) {
   NoSound();
 }
 
+// "No" is the N key in every layout (it types т or Т in the Russian one)
+// and the first letter of "нет", Н or н, wherever it was typed. A Latin
+// character is taken as typed, so a layout that puts another Latin letter
+// on that key keeps its own meaning.
+bool answersNo(const KeyStroke& stroke) {
+  static const std::string cyrillicN = toCp866("Нн");
+  const std::uint8_t code = stroke.code;
+  if (code == kKeyEsc || code == 'N' || code == 'n') return true;
+  if (code == static_cast<std::uint8_t>(cyrillicN[0]) || code == static_cast<std::uint8_t>(cyrillicN[1])) return true;
+  return code >= 0x80 && stroke.latinKey == 'n';
+}
+
 }  // namespace
 
-// Reads exactly one key code: Esc, N or n (the Latin letters only) stop the
+// Reads exactly one key code: Esc or "no" (the N key, or Н, н) stop the
 // sweep; anything else, the first code of an extended key included, goes on.
 // A key typed during the tone is the answer.
 void askContinue(bool& abortFlag, const bool& lastRealizationFlag) {
@@ -44,8 +56,7 @@ void askContinue(bool& abortFlag, const bool& lastRealizationFlag) {
     OutTextXY(180, kTextRow, allDone);
     tone(1000);
   }
-  const std::uint8_t key = ReadKey();
-  if (key == kKeyEsc || key == 'N' || key == 'n') abortFlag = true;
+  if (answersNo(ReadKeyStroke())) abortFlag = true;
 }
 
 // The drawing colour stays red (4) afterwards.

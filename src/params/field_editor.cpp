@@ -64,6 +64,16 @@ int rowBelow(int row) { return row == kParameterRows ? 1 : row + 1; }
 
 bool isNumberCharacter(std::uint8_t key) { return (key >= '0' && key <= '9') || key == '.'; }
 
+// The point as the user means it: a decimal comma, and the key that types
+// the point in the Latin layout whatever letter another layout puts there
+// (ю in the Russian one). A Latin character is taken as typed, so Shift on
+// that key in the Latin layout stays no point.
+std::uint8_t pointAsMeant(const KeyStroke& stroke) {
+  if (stroke.code == ',') return '.';
+  if (stroke.code >= 0x80 && stroke.latinKey == '.') return '.';
+  return stroke.code;
+}
+
 }  // namespace
 
 void editParameterField(ModelParams& params) {
@@ -88,7 +98,7 @@ void editParameterField(ModelParams& params) {
 
   std::uint8_t key;
   for (;;) {
-    key = ReadKey();
+    key = pointAsMeant(ReadKeyStroke());
     if (key == kKeyExtended) key = ReadKey();  // an arrow's scan code stands for the key
     if (key == kKeyEsc || key == kKeyEnter || key == kScanUp || key == kScanDown) break;
     if (isNumberCharacter(key)) {

@@ -24,6 +24,10 @@ Backend& currentBackend() { return *gBackend; }
 
 bool KeyPressed() { return gBackend->keyPressed(); }
 std::uint8_t ReadKey() { return gBackend->readKey(); }
+KeyStroke ReadKeyStroke() {
+  const std::uint8_t code = gBackend->readKey();
+  return KeyStroke{code, gBackend->latinKeyOfLastRead()};
+}
 void Sound(unsigned frequencyHz) { gBackend->sound(frequencyHz); }
 void NoSound() { gBackend->noSound(); }
 void Delay(unsigned milliseconds) { gBackend->delay(milliseconds); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 
 class Backend {
  public:
@@ -18,6 +19,8 @@ class Backend {
   virtual void clearTextScreen() = 0;  // ClrScr
   virtual bool keyPressed() = 0;       // must be cheap: called once per simulated event
   virtual std::uint8_t readKey() = 0;  // blocks until a key code is there
+  // The Latin key (keyboard.h) of the code readKey took last.
+  virtual std::uint8_t latinKeyOfLastRead() = 0;
   virtual void sound(unsigned frequencyHz) = 0;
   virtual void noSound() = 0;
   virtual void delay(unsigned milliseconds) = 0;

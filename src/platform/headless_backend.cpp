@@ -4,7 +4,11 @@
 #include <string>
 
 void HeadlessBackend::pressKey(std::uint8_t code, std::uint64_t afterPolls) {
-  keys_.push_back({code, afterPolls});
+  keys_.push_back({code, kNoLatinKey, afterPolls});
+}
+
+void HeadlessBackend::pressKeyOn(std::uint8_t latinKey, std::uint8_t code, std::uint64_t afterPolls) {
+  keys_.push_back({code, latinKey, afterPolls});
 }
 
 void HeadlessBackend::pressKeys(std::initializer_list<std::uint8_t> codes) {
@@ -26,11 +30,13 @@ bool HeadlessBackend::keyPressed() {
 
 std::uint8_t HeadlessBackend::readKey() {
   if (keys_.empty()) {
+    lastLatinKey_ = kNoLatinKey;
     if (defaultKey_ >= 0) return static_cast<std::uint8_t>(defaultKey_);
     throw KeyScriptExhausted("the program waits for a key, but the key script has none left (" +
                              std::to_string(polls_) + " polls so far)");
   }
   const std::uint8_t code = keys_.front().code;
+  lastLatinKey_ = keys_.front().latinKey;
   keys_.pop_front();
   return code;
 }

@@ -30,6 +30,9 @@ class HeadlessBackend : public Backend {
   // KeyPressed only from its n-th call on (counted over the whole run); a
   // blocking ReadKey takes it at once, as though the user had waited.
   void pressKey(std::uint8_t code, std::uint64_t afterPolls = 0);
+  // Queues a code typed on a known key, named by what the key types in the
+  // Latin layout: pressKeyOn('n', т) is the N key in the Russian layout.
+  void pressKeyOn(std::uint8_t latinKey, std::uint8_t code, std::uint64_t afterPolls = 0);
   void pressKeys(std::initializer_list<std::uint8_t> codes);
   void typeText(std::string_view cp866);  // one code per byte
   // When set, a ReadKey on an empty script answers this code instead of
@@ -50,6 +53,7 @@ class HeadlessBackend : public Backend {
   void clearTextScreen() override;
   bool keyPressed() override;
   std::uint8_t readKey() override;
+  std::uint8_t latinKeyOfLastRead() override { return lastLatinKey_; }
   void sound(unsigned frequencyHz) override;
   void noSound() override;
   void delay(unsigned milliseconds) override;
@@ -58,10 +62,12 @@ class HeadlessBackend : public Backend {
  private:
   struct ScriptedKey {
     std::uint8_t code;
+    std::uint8_t latinKey;
     std::uint64_t afterPolls;
   };
   std::deque<ScriptedKey> keys_;
   int defaultKey_ = -1;
+  std::uint8_t lastLatinKey_ = kNoLatinKey;
   TimeOfDay time_{12, 34, 56, 78};
   std::vector<Tone> tones_;
   std::uint64_t polls_ = 0;

@@ -15,10 +15,12 @@
 #include "platform/cp866.h"
 #include "platform/framebuffer.h"
 #include "platform/palette.h"
+#include "platform/window_scale.h"
 
 namespace {
 
-constexpr const char* kWindowTitle = "smo";
+// What the program is, in its own language; SDL takes the title as UTF-8.
+constexpr const char* kWindowTitle = "smo — моделирование системы массового обслуживания с отказами";
 constexpr unsigned kPollsPerClockLook = 16;   // KeyPressed calls between looks at the clock
 constexpr std::uint64_t kFrameMs = 16;        // about 60 frames a second
 constexpr unsigned kWaitSliceMs = 16;         // how long a blocking wait sleeps between frames
@@ -68,6 +70,64 @@ int extendedScanCode(SDL_Keycode key, Uint16 modifiers) {
   }
 }
 
+// What a key types in the Latin layout without Shift, by its position on
+// the keyboard (SDL's scancode); kNoLatinKey for the keys without a
+// character of their own.
+std::uint8_t latinKeyOf(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return static_cast<std::uint8_t>('a' + (scancode - SDL_SCANCODE_A));
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+    return static_cast<std::uint8_t>('1' + (scancode - SDL_SCANCODE_1));
+  switch (scancode) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_SPACE: return ' ';
+    case SDL_SCANCODE_MINUS: return '-';
+    case SDL_SCANCODE_EQUALS: return '=';
+    case SDL_SCANCODE_LEFTBRACKET: return '[';
+    case SDL_SCANCODE_RIGHTBRACKET: return ']';
+    case SDL_SCANCODE_BACKSLASH: return '\\';
+    case SDL_SCANCODE_SEMICOLON: return ';';
+    case SDL_SCANCODE_APOSTROPHE: return '\'';
+    case SDL_SCANCODE_GRAVE: return '`';
+    case SDL_SCANCODE_COMMA: return ',';
+    case SDL_SCANCODE_PERIOD: return '.';
+    case SDL_SCANCODE_SLASH: return '/';
+    default: return kNoLatinKey;
+  }
+}
+
+// Video drivers that open no window anyone can see. SDL falls back to them
+// when it finds no desktop, and the program would then wait for keys that
+// never come.
+bool showsNothing(const char* driver) {
+  return driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+         SDL_strcasecmp(driver, "evdev") == 0;
+}
+
+[[noreturn]] void cannotOpenDisplay(const char* why) {
+  std::fprintf(stderr,
+               "smo: cannot open the display (%s); run smo in a desktop session, or set DISPLAY to a running X "
+               "server\n",
+               why);
+  std::exit(1);
+}
+
+// Runs `start` with stderr on /dev/null: the window and sound libraries
+// report a missing desktop or device in lines of their own, where the
+// program says it once in its own words.
+template <typename Start>
+auto withoutLibraryChatter(Start start) {
+  std::fflush(stderr);
+  const int savedStderr = dup(STDERR_FILENO);
+  const int devNull = open("/dev/null", O_WRONLY);
+  if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
+  auto result = start();
+  if (savedStderr >= 0 && devNull >= 0) dup2(savedStderr, STDERR_FILENO);
+  if (savedStderr >= 0) close(savedStderr);
+  if (devNull >= 0) close(devNull);
+  return result;
+}
+
 // The palette as the texture's ARGB pixels.
 struct ArgbPalette {
   Uint32 colors[16];
@@ -101,18 +161,23 @@ void SdlBackend::openDisplay() {
   // is a normal end.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!videoStarted_) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "smo: cannot open the display: %s\n", SDL_GetError());
-      std::exit(1);
-    }
+    const int started = withoutLibraryChatter([] { return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS); });
+    if (started != 0) cannotOpenDisplay(SDL_GetError());
     videoStarted_ = true;
+    // A driver the user asked for by SDL_VIDEODRIVER is taken as it is.
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((chosen == nullptr || *chosen == '\0') && showsNothing(driver)) {
+      SDL_Quit();
+      videoStarted_ = false;
+      cannotOpenDisplay("no desktop session was found");
+    }
   }
 
-  // 2× where the desktop has room for it, else 1×.
+  // The largest whole scale that fits the usable desktop.
   int scale = 1;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kScreenWidth && usable.h >= 2 * kScreenHeight)
-    scale = 2;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = windowScale(usable.w, usable.h);
 
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                              kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
@@ -126,9 +191,9 @@ void SdlBackend::openDisplay() {
                                  kScreenHeight);
   }
   if (!texture_) {
-    std::fprintf(stderr, "smo: cannot open the display: %s\n", SDL_GetError());
+    const std::string why = SDL_GetError();
     shutDown();
-    std::exit(1);
+    cannotOpenDisplay(why.c_str());
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   // The picture keeps its 640×480 shape and is scaled by whole numbers,
@@ -165,9 +230,10 @@ std::uint8_t SdlBackend::readKey() {
       present();
     }
   }
-  const std::uint8_t code = keys_.front();
+  const KeyStroke stroke = keys_.front();
   keys_.pop_front();
-  return code;
+  lastLatinKey_ = stroke.latinKey;
+  return stroke.code;
 }
 
 void SdlBackend::delay(unsigned milliseconds) {
@@ -225,22 +291,28 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN: {
       const SDL_Keycode key = event.key.keysym.sym;
       const Uint16 modifiers = event.key.keysym.mod;
+      // The character this key types comes as text after it; it is typed on
+      // this key.
+      textKey_ = latinKeyOf(event.key.keysym.scancode);
       if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
         if (modifiers & KMOD_ALT) {
           // Alt+Enter switches full screen and is no Enter for the program.
           if (!event.key.repeat) toggleFullScreen();
         } else {
-          keys_.push_back(13);
+          queueKey(13);
         }
+      } else if (key == SDLK_F11) {
+        // F11 switches full screen as Alt+Enter does.
+        if (!event.key.repeat) toggleFullScreen();
       } else if (key == SDLK_ESCAPE) {
-        keys_.push_back(27);
+        queueKey(27);
       } else if (key == SDLK_BACKSPACE) {
-        keys_.push_back(8);
+        queueKey(8);
       } else if (key == SDLK_TAB) {
-        keys_.push_back(9);
+        queueKey(9);
       } else if (const int scan = extendedScanCode(key, modifiers); scan >= 0) {
-        keys_.push_back(0);
-        keys_.push_back(static_cast<std::uint8_t>(scan));
+        queueKey(0);
+        queueKey(static_cast<std::uint8_t>(scan));
       }
       break;
     }
@@ -249,8 +321,12 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
   }
 }
 
+void SdlBackend::queueKey(std::uint8_t code, std::uint8_t latinKey) { keys_.push_back(KeyStroke{code, latinKey}); }
+
 // Ordinary keys arrive as text: each character becomes its CP866 code, and
-// a character CP866 has no code for is dropped.
+// a character CP866 has no code for is dropped. The first character is the
+// one the last key pressed typed; any more (from an input method) have no
+// key of their own.
 void SdlBackend::queueText(const char* utf8) {
   const std::size_t length = std::strlen(utf8);
   for (std::size_t at = 0; at < length;) {
@@ -258,8 +334,10 @@ void SdlBackend::queueText(const char* utf8) {
     const std::string_view character(utf8 + at, size < length - at ? size : length - at);
     at += character.size();
     const std::string code = toCp866(character);
+    const std::uint8_t latinKey = textKey_;
+    textKey_ = kNoLatinKey;
     if (code.size() != 1 || (code[0] == '?' && character != "?")) continue;
-    keys_.push_back(static_cast<std::uint8_t>(code[0]));
+    queueKey(static_cast<std::uint8_t>(code[0]), latinKey);
   }
 }
 
@@ -303,15 +381,12 @@ void SdlBackend::toggleFullScreen() {
 void SdlBackend::openAudio() {
   if (audioTried_) return;
   audioTried_ = true;
-  // Sound libraries report a missing device on stderr in many lines; a
-  // missing speaker is no error here, so they are kept off the console.
-  const int savedStderr = dup(STDERR_FILENO);
-  const int devNull = open("/dev/null", O_WRONLY);
-  if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
-  startAudio();
-  if (savedStderr >= 0 && devNull >= 0) dup2(savedStderr, STDERR_FILENO);
-  if (savedStderr >= 0) close(savedStderr);
-  if (devNull >= 0) close(devNull);
+  // A missing speaker is no error here, so the sound libraries' lines about
+  // it are kept off the console.
+  withoutLibraryChatter([this] {
+    startAudio();
+    return 0;
+  });
 }
 
 void SdlBackend::startAudio() {

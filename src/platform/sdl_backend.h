@@ -2,10 +2,13 @@
 // standard palette, turns key presses into key codes, and sounds the
 // speaker as a square wave through SDL audio.
 //
-// The window is scaled by a whole number with nearest-neighbour sampling (2×
-// where the desktop has room), can be resized, and Alt+Enter toggles full
-// screen. Closing the window ends the program with exit status 0; a display
-// that cannot be opened ends it with one line on stderr and status 1.
+// The window is scaled by the largest whole number that fits the usable
+// desktop, with nearest-neighbour sampling; it can be resized, and Alt+Enter
+// or F11 toggles full screen, where the picture again takes the largest
+// whole scale. Closing the window ends the program with exit status 0. A
+// display that cannot be opened, or a video driver that shows nothing
+// (offscreen, dummy, evdev) when the user did not ask for it with
+// SDL_VIDEODRIVER, ends it with one line on stderr and status 1.
 #pragma once
 
 #include <atomic>
@@ -32,6 +35,7 @@ class SdlBackend : public Backend {
   void clearTextScreen() override;
   bool keyPressed() override;
   std::uint8_t readKey() override;
+  std::uint8_t latinKeyOfLastRead() override { return lastLatinKey_; }
   void sound(unsigned frequencyHz) override;
   void noSound() override;
   void delay(unsigned milliseconds) override;
@@ -41,6 +45,7 @@ class SdlBackend : public Backend {
   void pumpEvents();                    // takes every pending window event
   void waitForEvents(unsigned maxMilliseconds);
   void handleEvent(const SDL_Event& event);
+  void queueKey(std::uint8_t code, std::uint8_t latinKey = kNoLatinKey);
   void queueText(const char* utf8);
   void presentIfDue();                  // at most about 60 times a second
   void present();                       // shows the framebuffer now if it changed
@@ -55,7 +60,9 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool videoStarted_ = false;
-  std::deque<std::uint8_t> keys_;
+  std::deque<KeyStroke> keys_;
+  std::uint8_t textKey_ = kNoLatinKey;      // the key whose text is still to come
+  std::uint8_t lastLatinKey_ = kNoLatinKey; // the key of the code readKey took last
 
   // KeyPressed looks at the clock only every so many calls, and at the
   // window system only when a millisecond has passed since the last look.
@@ -63,7 +70,7 @@ class SdlBackend : public Backend {
   std::uint64_t lastPumpMs_ = 0;
   std::uint64_t lastPresentMs_ = 0;
   bool redrawNeeded_ = true;
-  int windowedWidth_ = 0, windowedHeight_ = 0;  // the window's size before full screen            // the window lost or resized its picture
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the window's size before full screen
   std::unique_ptr<std::uint8_t[]> shown_;  // the frame last presented
   std::unique_ptr<std::uint32_t[]> argb_;  // conversion buffer for the texture
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/recording_backend.h"
@@ -12,6 +13,7 @@
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "support/russian_layout.h"
 #include "support/screen_test.h"
 
 namespace {
@@ -51,29 +53,43 @@ class PromptsTest : public ::testing::Test {
   Backend* previous_ = nullptr;
 };
 
-// One code is read and no more; only Esc and the Latin N and n stop.
+std::uint8_t cp866(const char* utf8) { return static_cast<std::uint8_t>(toCp866(utf8)[0]); }
+
+// One code is read and no more. Esc, the N key in any layout (т, Т in the
+// Russian one) and Н, н stop; every other key goes on, a Latin letter by
+// what it types whatever key it is on.
 TEST_F(PromptsTest, EveryAnswer) {
   struct Row {
     const char* name;
-    std::uint8_t key;
+    std::uint8_t latinKey;  // the key it is typed on, kNoLatinKey if none is known
+    std::uint8_t code;
     bool stops;
   };
   const Row rows[] = {
-      {"Enter", kKeyEnter, false},
-      {"space", ' ', false},
-      {"Y", 'Y', false},
-      {"Esc", kKeyEsc, true},
-      {"N", 'N', true},
-      {"n", 'n', true},
-      {"Cyrillic capital on the N key", static_cast<std::uint8_t>(toCp866("Т")[0]), false},
-      {"Cyrillic small on the N key", static_cast<std::uint8_t>(toCp866("т")[0]), false},
-      {"Cyrillic capital N", static_cast<std::uint8_t>(toCp866("Н")[0]), false},
-      {"an extended key: only its first code", kKeyExtended, false},
+      {"Enter", kNoLatinKey, kKeyEnter, false},
+      {"space", ' ', ' ', false},
+      {"Y", 'y', 'Y', false},
+      {"Esc", kNoLatinKey, kKeyEsc, true},
+      {"N", 'n', 'N', true},
+      {"n", 'n', 'n', true},
+      {"n with no key known", kNoLatinKey, 'n', true},
+      {"т on the N key, Russian layout", 'n', cp866("т"), true},
+      {"Т on the N key, Russian layout", 'n', cp866("Т"), true},
+      {"т on the T key, a phonetic layout", 't', cp866("т"), false},
+      {"т with no key known", kNoLatinKey, cp866("т"), false},
+      {"Н on the Y key, Russian layout", 'y', cp866("Н"), true},
+      {"н on the Y key, Russian layout", 'y', cp866("н"), true},
+      {"н on the N key, a phonetic layout", 'n', cp866("н"), true},
+      {"н with no key known", kNoLatinKey, cp866("н"), true},
+      {"b on the N key, another Latin layout", 'n', 'b', false},
+      {"ы on the S key, Russian layout", 's', cp866("ы"), false},
+      {"ю on the point key, Russian layout", '.', cp866("ю"), false},
+      {"an extended key: only its first code", kNoLatinKey, kKeyExtended, false},
   };
   for (bool last : {false, true}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(::testing::Message() << row.name << (last ? ", last realization" : ""));
-      backend.pressKey(row.key);
+      backend.pressKeyOn(row.latinKey, row.code);
       backend.pressKey(kScanDown);  // must still be waiting afterwards
       bool abortFlag = false;
       askContinue(abortFlag, last);
@@ -81,6 +97,20 @@ TEST_F(PromptsTest, EveryAnswer) {
       EXPECT_EQ(backend.keysLeft(), 1u);
       backend.readKey();
     }
+  }
+}
+
+// The same answers typed as a user with the Russian layout types them.
+TEST_F(PromptsTest, RussianLayoutAnswers) {
+  const std::pair<const char*, bool> answers[] = {{"т", true},  {"Т", true},  {"н", true}, {"Н", true},
+                                                  {"д", false}, {"ю", false}, {"1", false}};
+  for (const auto& [typed, stops] : answers) {
+    SCOPED_TRACE(typed);
+    typeInRussianLayout(backend, typed);
+    bool abortFlag = false;
+    askContinue(abortFlag, false);
+    EXPECT_EQ(abortFlag, stops);
+    EXPECT_EQ(backend.keysLeft(), 0u);
   }
 }
 

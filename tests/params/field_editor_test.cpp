@@ -7,6 +7,7 @@
 #include <string>
 
 #include "entry_fixture.h"
+#include "support/russian_layout.h"
 #include "screen_expectation.h"
 
 namespace {
@@ -200,6 +201,59 @@ TEST_F(FieldEditor, DoesNothingOnceParameterEntryWasLeft) {
   EXPECT_EQ(params.sourceRate[1].value(), before.sourceRate[1].value());
   EXPECT_EQ(params.item, before.item);
   EXPECT_TRUE(params.escaped);
+}
+
+// ---- The point in every layout -----------------------------------------
+
+// A decimal comma is the point, and so is the key that types the point in
+// the Latin layout, whatever another layout puts on it. The field shows the
+// point, and the number stored has it.
+TEST_F(FieldEditor, CommaAndThePointKeyTypeThePointInEveryLayout) {
+  struct Row {
+    const char* name;
+    void (*type)(HeadlessBackend&);
+    const char* shown;
+    Extended stored;
+  };
+  const Row rows[] = {
+      {"comma, Latin layout", [](HeadlessBackend& b) { b.typeText("5,5"); }, "5.5", 5.5L},
+      {"ю on the point key, Russian layout", [](HeadlessBackend& b) { typeInRussianLayout(b, "5ю5"); }, "5.5", 5.5L},
+      {"Ю on the point key, Russian layout", [](HeadlessBackend& b) { typeInRussianLayout(b, "5Ю25"); }, "5.25",
+       5.25L},
+      {"the Russian layout's own point", [](HeadlessBackend& b) { typeInRussianLayout(b, "0.5"); }, "0.5", 0.5L},
+      {"the Russian layout's own comma", [](HeadlessBackend& b) { typeInRussianLayout(b, "2,5"); }, "2.5", 2.5L},
+      // б sits on the Latin comma key: a letter, so ignored.
+      {"б on the comma key", [](HeadlessBackend& b) { typeInRussianLayout(b, "5б5"); }, "55", 55},
+      // Shift on the point key in the Latin layout types ">", no point.
+      {"> on the point key, Latin layout",
+       [](HeadlessBackend& b) {
+         b.pressKey('5');
+         b.pressKeyOn('.', '>');
+         b.pressKey('5');
+       },
+       "55", 55},
+      {"two commas", [](HeadlessBackend& b) { b.typeText("1,2,3"); }, "1.2.3", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    resetScreen();
+    setDefaults(params);
+    for (bool store : {false, true}) {
+      press(kCleared);
+      row.type(backend);
+      press(store ? kEnter : kEsc);
+      editParameterField(params);
+      ASSERT_EQ(backend.keysLeft(), 0u);
+      if (store) {
+        EXPECT_EQ(params.sourceRate[1].value(), Real(row.stored).value());
+      } else {
+        ExpectedScreen expected;
+        expectField(expected, 1, row.shown);
+        expectFrameEquals(expected.frame());
+        params.escaped = false;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// smo's command line, read with CLI11: the options, the help and version
+// texts, and the one-line refusal of anything else.
+#include "shell/program_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/version.h"
+
+namespace {
+
+constexpr const char* kName = "smo";
+
+constexpr const char* kDescription =
+    "smo simulates a single-server queueing system with refusals: three sources\n"
+    "send requests at Erlang-3 intervals, one device serves them in a constant\n"
+    "time, a buffer of four places holds the waiting ones, and a request that\n"
+    "finds it full is refused. It sweeps a range of device rates, shows every\n"
+    "realization live and draws six charts of the refusal probability P and the\n"
+    "mean waiting time M against the device rate. It runs in a 640x480 window;\n"
+    "its texts are Russian.\n";
+
+constexpr const char* kFooter =
+    "Keys: Left/Right and Enter in the main menu; Up/Down, Enter and Esc in the\n"
+    "parameter list; digits, the point (or a comma) and Backspace in a field;\n"
+    "Esc stops a sweep; N (or \xd0\x9d) at the question after a realization stops it\n"
+    "too. Alt+Enter or F11 toggles full screen.\n"
+    "\n"
+    "Files, in the folder smo is started from:\n"
+    "  laststat.rez   results of the last sweep that was not stopped (binary)\n"
+    "  fileout.dat    text log in CP866, six lines appended per realization\n"
+    "\n"
+    "smo needs a desktop session: DISPLAY (or WAYLAND_DISPLAY) must name a running\n"
+    "display server. SDL_VIDEODRIVER chooses SDL's video driver.";
+
+// Every option of smo is declared here, its value bound to `options`.
+void declareOptions(CLI::App& app, ProgramOptions& options) {
+  (void)options;
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", std::string(kName) + " " + kSmoVersion, "print the version and exit");
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// One line in the words the program uses for every refusal.
+std::string refusal(const std::string& what) {
+  std::string line = std::string(kName) + ": " + what + " (" + kName + " --help lists the options)";
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
+}
+
+}  // namespace
+
+bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err, int& exitStatus,
+                        ProgramOptions& options) {
+  options = ProgramOptions{};
+  exitStatus = 0;
+  CLI::App app{kDescription, kName};
+  app.footer(kFooter);
+  app.allow_extras(true);  // refused below, in the program's own words
+  declareOptions(app, options);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return false;
+  } catch (const CLI::CallForVersion& version) {
+    out << version.what() << "\n";
+    return false;
+  } catch (const CLI::ParseError& error) {
+    err << refusal(error.what()) << "\n";
+    exitStatus = 2;
+    return false;
+  }
+
+  const std::vector<std::string> extras = app.remaining();
+  if (!extras.empty()) {
+    std::vector<std::string> unknown, arguments;
+    for (const std::string& extra : extras) (extra.size() > 1 && extra[0] == '-' ? unknown : arguments).push_back(extra);
+    err << refusal(!unknown.empty() ? (unknown.size() > 1 ? "unknown options " : "unknown option ") + joined(unknown)
+                                    : (arguments.size() > 1 ? "unexpected arguments " : "unexpected argument ") + joined(arguments))
+        << "\n";
+    exitStatus = 2;
+    return false;
+  }
+  return true;
+}

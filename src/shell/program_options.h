@@ -1,0 +1,17 @@
+// smo's command line: --help, --version and whatever options the window
+// program takes. Every option is declared in one place, declareOptions in
+// program_options.cpp; its value lands in ProgramOptions.
+#pragma once
+
+#include <ostream>
+
+// What the command line sets for the run.
+struct ProgramOptions {};
+
+// Reads the command line into `options`. Returns true when the program is
+// to start. Otherwise it has written the help or the version to `out`
+// (exitStatus 0) or one line refusing the command line to `err`
+// (exitStatus 2), and the program ends with exitStatus without opening a
+// window.
+bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err, int& exitStatus,
+                        ProgramOptions& options);

@@ -1,0 +1,84 @@
+// smo's command line: what starts the program, what prints and ends it, and
+// the one-line refusals.
+#include "shell/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/version.h"
+
+namespace {
+
+struct Outcome {
+  bool start;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome read(std::vector<const char*> args) {
+  args.insert(args.begin(), "smo");
+  std::ostringstream out, err;
+  Outcome outcome;
+  ProgramOptions options;
+  outcome.status = -1;
+  outcome.start = readProgramOptions(static_cast<int>(args.size()), args.data(), out, err, outcome.status, options);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+TEST(ProgramOptions, NoArgumentsStartTheProgramSilently) {
+  const Outcome outcome = read({});
+  EXPECT_TRUE(outcome.start);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(ProgramOptions, HelpAndVersionPrintAndEndWithZero) {
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    const Outcome outcome = read({flag});
+    EXPECT_FALSE(outcome.start);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    // What help2man makes the manual page from: a usage line and the options.
+    EXPECT_NE(outcome.out.find("Usage: smo"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("--version"), std::string::npos);
+    EXPECT_NE(outcome.out.find("laststat.rez"), std::string::npos);
+  }
+  const Outcome version = read({"--version"});
+  EXPECT_FALSE(version.start);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("smo ") + kSmoVersion + "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+// Anything else is refused in one line on stderr with status 2, before the
+// program would open its window.
+TEST(ProgramOptions, EverythingElseIsRefusedInOneLine) {
+  struct Row {
+    std::vector<const char*> args;
+    const char* line;
+  };
+  const Row rows[] = {
+      {{"--frobnicate"}, "smo: unknown option --frobnicate (smo --help lists the options)\n"},
+      {{"-x", "--y"}, "smo: unknown options -x --y (smo --help lists the options)\n"},
+      {{"laststat.rez"}, "smo: unexpected argument laststat.rez (smo --help lists the options)\n"},
+      {{"a", "b"}, "smo: unexpected arguments a b (smo --help lists the options)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.front());
+    const Outcome outcome = read(row.args);
+    EXPECT_FALSE(outcome.start);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, row.line);
+  }
+}
+
+}  // namespace
