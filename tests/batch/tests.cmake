@@ -1,5 +1,5 @@
 # The smo-batch executable itself: its help, a short sweep to exit status 0,
-# and a refused sweep. What it computes is tested in batch/batch_run_test.cpp.
+# and a refused sweep. What it computes is tested by the tests beside this file.
 add_test(NAME batch_help COMMAND smo-batch --help)
 set_tests_properties(batch_help PROPERTIES PASS_REGULAR_EXPRESSION "Usage: smo-batch \\[OPTIONS\\]")
 add_test(NAME batch_short_sweep

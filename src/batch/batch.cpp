@@ -1,0 +1,141 @@
+// smo-batch's commands: read the options, then run the sweep and export it,
+// or export a saved results file, or print the help, or refuse; each ends
+// with one line on stderr saying what it did or what is wrong.
+#include "batch/batch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "batch/batch_messages.h"
+#include "batch/csv_export.h"
+#include "batch/options.h"
+#include "batch/out_folder.h"
+#include "batch/png_export.h"
+#include "batch/run.h"
+#include "batch/session.h"
+#include "platform/graphics.h"
+#include "results/results_file.h"
+#include "shell/program.h"
+
+namespace {
+
+// The files a sweep writes besides the charts; an existing one must be writable.
+constexpr const char* kSweepFiles[3] = {"laststat.rez", "fileout.dat", kCsvName};
+
+bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::string& problem) {
+  std::string csv;
+  formatResultsCsv(table, steps, csv);
+  return writeCsvFile(csv, problem) && writeChartFiles(table, problem);
+}
+
+int runSweep(const BatchOptions& options) {
+  std::string problem;
+  BatchSession session(options);
+  if (!enterOutFolder(options.outDir, kSweepFiles, 3, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchRefused;
+  }
+
+  BatchSteps steps;
+  SweepProgress progress;
+  if (!runBatchSweep(options, steps, progress)) {
+    std::fprintf(stderr, "%s\n", problemLine("the sweep was stopped; nothing was saved").c_str());
+    return kBatchRefused;
+  }
+  const ProgramData& data = program;
+  if (!exportResults(data.resultsTable, steps, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+  CloseGraph();
+  std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s and the charts are in %s\n",
+               static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, options.outDir.c_str());
+  return 0;
+}
+
+// Says why a saved results file cannot be shown, as the results view checks it.
+std::string loadProblemLine(const std::string& path, LoadProblem problem) {
+  switch (problem) {
+    case LoadProblem::none:
+      return {};
+    case LoadProblem::missing:
+      return problemLine("--show " + inQuotes(path) + ": no such file (no sweep saved there)");
+    case LoadProblem::tooShort:
+      return problemLine("--show " + inQuotes(path) + " is damaged: shorter than one record (" +
+                         std::to_string(kResultsRecordSize) + " bytes)");
+    case LoadProblem::countRange:
+      return problemLine("--show " + inQuotes(path) + " is damaged: its count of steps lies outside 0..20");
+  }
+  return {};
+}
+
+int showResults(const BatchOptions& options) {
+  // Everything is checked and read before anything is written. A file that
+  // cannot be opened is reported here, not by the load's fatal error report.
+  const std::string& path = options.showFile;
+  ResultsTable table{};
+  struct stat info {};
+  LoadProblem loaded = LoadProblem::missing;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) {
+      std::fprintf(stderr, "%s\n", problemLine("--show " + inQuotes(path) + " is not a file").c_str());
+      return kBatchRefused;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+      std::fprintf(stderr, "%s\n", problemLine("--show " + inQuotes(path) + ": " + std::strerror(errno)).c_str());
+      return kBatchRefused;
+    }
+    loaded = loadResultsFrom(path.c_str(), table);
+  }
+  if (loaded != LoadProblem::none) {
+    std::fprintf(stderr, "%s\n", loadProblemLine(path, loaded).c_str());
+    return kBatchRefused;
+  }
+
+  std::string problem;
+  BatchSession session(options);
+  const char* const names[7] = {kCsvName,        kChartNames[1], kChartNames[2], kChartNames[3],
+                                kChartNames[4], kChartNames[5], kChartNames[6]};
+  if (!enterOutFolder(options.outDir, names, 7, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchRefused;
+  }
+  std::int16_t driver = 0;
+  std::int16_t mode = 0;
+  InitGraph(driver, mode, "");
+  BatchSteps none{};
+  if (!exportResults(table, none, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+  CloseGraph();
+  std::fprintf(stderr, "%d steps from %s; %s and the charts are in %s\n", static_cast<int>(table.count),
+               path.c_str(), kCsvName, options.outDir.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int runBatch(int argc, const char* const* argv) {
+  BatchRequest request;
+  parseBatchOptions(argc, argv, request);
+  switch (request.command) {
+    case BatchCommand::printHelp:
+    case BatchCommand::printVersion:
+      std::fputs(request.text.c_str(), stdout);
+      return 0;
+    case BatchCommand::refuse:
+      std::fprintf(stderr, "%s\n", request.text.c_str());
+      return kBatchRefused;
+    case BatchCommand::runSweep:
+      return runSweep(request.options);
+    case BatchCommand::showResults:
+      return showResults(request.options);
+  }
+  return kBatchRefused;
+}

@@ -1,0 +1,27 @@
+// What a batch run records of each realization beyond the results table:
+// the precision measures it ended with, its counts, its model time and
+// whether the event cap ended it. The run fills it, the exports read it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/one_based.h"
+#include "platform/stored_real.h"
+#include "results/results_table.h"
+
+// What a run records of each realization beyond the results table.
+struct BatchStep {
+  OneBased<Real, 3> relErrP;            // the precision measures the realization ended with
+  OneBased<Real, 3> relErrM;
+  OneBased<std::int64_t, 3> arrivals;   // counted in this realization
+  OneBased<std::int64_t, 3> refusals;
+  std::uint64_t events;                 // events of the realization
+  Real modelTime;                       // its model clock at the end
+  bool capped;                          // ended by --max-events, not by its stopping rule
+};
+
+struct BatchSteps {
+  bool recorded;  // false for a table read from a file: those columns stay empty
+  int capped;     // how many realizations ended at the cap
+  OneBased<BatchStep, maxSteps> step;
+};

@@ -1,0 +1,18 @@
+// results.csv: the results table with what the run recorded of each step.
+#pragma once
+
+#include <string>
+
+#include "batch/batch_steps.h"
+#include "results/results_table.h"
+
+constexpr const char* kCsvName = "results.csv";
+
+// A header, then one row per step of the table: rate, P1..P3, M1..M3,
+// relErrP1..3, relErrM1..3, arrivals1..3, refusals1..3, events, modelTime
+// and "converged" or "capped". Each real is the shortest decimal text that
+// reads back as the same stored real.
+void formatResultsCsv(const ResultsTable& table, const BatchSteps& steps, std::string& csv);
+// Writes `csv` as results.csv in the current folder; on failure `problem`
+// holds one line saying why.
+bool writeCsvFile(const std::string& csv, std::string& problem);

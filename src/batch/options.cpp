@@ -1,0 +1,373 @@
+// smo-batch's command line: the option definitions (one table, so a new
+// option is one row there and one read in readSweep or parseBatchOptions),
+// the parse into BatchOptions, the help built from the same table, and the
+// refusals. Numbers are read with the field editor's own reader, so a rate
+// typed here is stored exactly as the parameter screen would store it.
+#include "batch/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "batch/batch_messages.h"
+#include "batch/real_text.h"
+#include "params/model_params.h"
+#include "platform/number_text.h"
+#include "platform/version.h"
+#include "shell/sweep_check.h"
+
+namespace {
+
+// ---- The options ------------------------------------------------------------
+
+enum OptionId { kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kOut, kShow, kOptionCount };
+
+// Every option, in the order the help lists them.
+struct OptionDef {
+  const char* name;
+  const char* valueName;    // the form of its value in the help
+  const char* help;
+  const char* defaultText;  // nullptr: no default shown
+  const char* example;      // a value for the messages that say how to give it
+  bool sweep;               // belongs to a sweep, so cannot go with --show
+};
+
+const OptionDef kOptions[kOptionCount] = {
+    {"--sources", "L1,L2,L3", "arrival rates of sources 1, 2, 3", "100,101,92", "100,101,92", true},
+    {"--from", "R", "device rate of the first realization", "20", "20", true},
+    {"--to", "R", "device rate at which the sweep ends", "30", "30", true},
+    {"--step", "R", "increase of the device rate per realization", "1", "1", true},
+    {"--clock", "HH:MM:SS.CC", "time of day to seed from (default: system clock)", nullptr, "12:34:56.78", true},
+    {"--max-events", "N", "cap on the events of each realization; 0: no cap", "100000000", "1000000", true},
+    {"--out", "DIR", "folder the files are written into", ".", "results", false},
+    {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", false},
+};
+
+// The texts given on the command line (or the defaults), and which options
+// were given.
+struct RawOptions {
+  std::string text[kOptionCount];
+  bool given[kOptionCount];
+};
+
+// ---- Reading the values -----------------------------------------------------
+
+// A text with its decimal commas made points, when that makes it a number.
+bool commaIsDecimal(std::string_view text, std::string& withPoint) {
+  if (text.find(',') == std::string_view::npos) return false;
+  withPoint = std::string(text);
+  std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+  int errorPosition = 0;
+  parseReal(withPoint, errorPosition);
+  return errorPosition == 0;
+}
+
+// A number as the field editor reads it, refused where the editor would
+// store 0 (a text that is not a number) or end the program (too large).
+bool readNumber(std::string_view option, std::string_view text, Real& value, std::string& problem) {
+  int errorPosition = 0;
+  const Extended x = parseReal(text, errorPosition);
+  if (errorPosition != 0) {
+    std::string withPoint;
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is not a number");
+    if (commaIsDecimal(text, withPoint)) problem += "; decimals take a point: " + withPoint;
+    return false;
+  }
+  if (fabsl(x) >= kStoredLimit) {
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is too large (the largest is " +
+                          storedRealText(Real(kLargestStored)) + ")");
+    return false;
+  }
+  value = x;  // rounded to the stored precision, as the parameters hold it
+  return true;
+}
+
+bool readSources(std::string_view text, OneBased<Real, 3>& rates, std::string& problem) {
+  std::string_view rest = text;
+  for (int k = 1; k <= 3; ++k) {
+    const std::size_t comma = rest.find(',');
+    const bool last = k == 3;
+    if ((comma == std::string_view::npos) != last) {
+      problem = problemLine("--sources: " + inQuotes(text) +
+                            " is not three rates separated by commas, as in 100,101,92");
+      if (last) problem += " (decimals take a point: 2.5)";
+      return false;
+    }
+    const std::string_view piece = last ? rest : rest.substr(0, comma);
+    if (!readNumber("--sources", piece, rates[k], problem)) return false;
+    if (!last) rest.remove_prefix(comma + 1);
+  }
+  return true;
+}
+
+bool readDigits(std::string_view text, std::size_t& at, std::size_t minDigits, std::size_t maxDigits,
+                std::uint16_t& value) {
+  std::size_t n = 0;
+  value = 0;
+  while (at < text.size() && n < maxDigits && text[at] >= '0' && text[at] <= '9') {
+    value = static_cast<std::uint16_t>(value * 10 + (text[at++] - '0'));
+    ++n;
+  }
+  return n >= minDigits;
+}
+
+bool readSeparator(std::string_view text, std::size_t& at, char separator) {
+  if (at >= text.size() || text[at] != separator) return false;
+  ++at;
+  return true;
+}
+
+// H:MM:SS.CC or HH:MM:SS.CC, 0:00:00.00 to 23:59:59.99.
+bool readClock(std::string_view text, TimeOfDay& time, std::string& problem) {
+  std::size_t at = 0;
+  const bool ok = readDigits(text, at, 1, 2, time.hours) && readSeparator(text, at, ':') &&
+                  readDigits(text, at, 2, 2, time.minutes) && readSeparator(text, at, ':') &&
+                  readDigits(text, at, 2, 2, time.seconds) && readSeparator(text, at, '.') &&
+                  readDigits(text, at, 2, 2, time.hundredths) && at == text.size() && time.hours <= 23 &&
+                  time.minutes <= 59 && time.seconds <= 59;
+  if (!ok) {
+    problem = problemLine("--clock: " + inQuotes(text) +
+                          " is not a time of day HH:MM:SS.CC (00:00:00.00 to 23:59:59.99)");
+  }
+  return ok;
+}
+
+bool readEventCap(std::string_view text, std::uint64_t& cap, std::string& problem) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, cap);
+  if (error != std::errc{} || stop != end) {
+    problem = problemLine("--max-events: " + inQuotes(text) + " is not a whole number (0 for no cap)");
+    return false;
+  }
+  return true;
+}
+
+// The refusal of a sweep that cannot run, as one line naming the option.
+std::string sweepRefusalLine(const SweepCheck& check, const ModelParams& params) {
+  switch (check.problem) {
+    case SweepProblem::none:
+      return {};
+    case SweepProblem::sourceRateZero:
+      return problemLine("--sources: the rate of source " + std::to_string(check.source) +
+                         " must be above 0 (a source of rate 0 sends no requests)");
+    case SweepProblem::rateFromZero:
+      return problemLine("--from must be above 0 (a device of rate 0 serves no requests)");
+    case SweepProblem::rateStepZero:
+      return problemLine("--step is 0, so the sweep would never reach --to; give a step above 0");
+    case SweepProblem::tooManySteps:
+      if (params.rateStep < 0) {
+        return problemLine("--step is negative, so the sweep would never reach --to; give a step above 0");
+      }
+      return problemLine("the sweep needs " +
+                         (check.realizations > kPlanCountLimit ? "more than " + std::to_string(kPlanCountLimit)
+                                                               : std::to_string(check.realizations)) +
+                         " realizations, but the results hold at most " + std::to_string(maxSteps) +
+                         "; use a larger --step or a narrower range");
+  }
+  return {};
+}
+
+
+// The device rates the sweep stores one step after another (and its plan
+// before it), with the sweep's own tests: refused when one would not fit a
+// stored real, since storing it would end the run with the overflow report.
+bool sweepRatesFit(const BatchOptions& options, std::string& problem) {
+  Real rate = options.rateFrom;
+  for (int n = 1;; ++n) {
+    const Extended next = Extended{rate} + Extended{options.rateStep};
+    if (fabsl(next) >= kStoredLimit) {
+      char approx[32];
+      std::snprintf(approx, sizeof approx, "%.3Lg", next);
+      problem = problemLine("--step: the device rate after realization " + std::to_string(n) + " would be " +
+                            approx + ", beyond the largest a real holds (" +
+                            storedRealText(Real(kLargestStored)) + "); give a smaller --from or --step");
+      return false;
+    }
+    rate = next;
+    if (rate - options.rateStep >= options.rateTo || n > kPlanCountLimit) return true;
+  }
+}
+
+// The options of a sweep, read from their texts; on a problem, one line.
+bool readSweep(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!readSources(raw.text[kSources], options.sourceRate, problem) ||
+      !readNumber("--from", raw.text[kFrom], options.rateFrom, problem) ||
+      !readNumber("--to", raw.text[kTo], options.rateTo, problem) ||
+      !readNumber("--step", raw.text[kStep], options.rateStep, problem)) {
+    return false;
+  }
+  if (raw.given[kClock]) {
+    if (!readClock(raw.text[kClock], options.clock, problem)) return false;
+    options.clockFixed = true;
+  }
+  if (!readEventCap(raw.text[kMaxEvents], options.maxEvents, problem)) return false;
+  if (!(options.rateTo > 0)) {
+    problem = problemLine("--to must be above 0 (it is a device rate)");
+    return false;
+  }
+  if (!sweepRatesFit(options, problem)) return false;
+
+  ModelParams params{};
+  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
+                 options.rateStep, options.rateTo, params);
+  SweepCheck check;
+  checkRateSweep(params, check);
+  problem = sweepRefusalLine(check, params);
+  return check.problem == SweepProblem::none;
+}
+
+const OptionDef* findOption(std::string_view name) {
+  for (const OptionDef& def : kOptions) {
+    if (name == def.name) return &def;
+  }
+  return nullptr;
+}
+
+// An option whose value is another option's name was given without one:
+// "--from --to 30" leaves --from without a value.
+bool missingValue(const RawOptions& raw, std::string& problem) {
+  for (int id = 0; id < kOptionCount; ++id) {
+    const std::string& text = raw.text[id];
+    if (text.rfind("--", 0) == 0 && (findOption(text.substr(0, text.find('='))) != nullptr || text == "--help" ||
+                                     text == "--version")) {
+      const OptionDef& def = kOptions[id];
+      problem = problemLine(std::string(def.name) + " needs a value, as in " + def.name + " " + def.example);
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr const char* kHelpHint = "; smo-batch --help lists the options";
+
+// The option parser's own complaints, said as the other refusals are.
+std::string parseErrorLine(const CLI::ParseError& error, const CLI::App& app) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = app.remaining();
+    const std::string first = extras.empty() ? std::string() : extras.front();
+    if (!first.empty() && first[0] == '-') return problemLine("unknown option " + first + kHelpHint);
+    return problemLine("unexpected argument " + inQuotes(first) +
+                       ": every value follows its option, as in --from 20" + kHelpHint);
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    const OptionDef* def = findOption(std::string_view(what).substr(0, what.find(':')));
+    if (def != nullptr) {
+      if (what.find("At Most") != std::string::npos) {
+        return problemLine(std::string(def->name) + " is given more than once; give it once");
+      }
+      return problemLine(std::string(def->name) + " needs a value, as in " + def->name + " " + def->example);
+    }
+  }
+  std::string line = what;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return problemLine(line + kHelpHint);
+}
+
+constexpr const char* kDescription =
+    "smo-batch runs the rate sweep of smo without a window: one realization of the\n"
+    "queueing model per device rate, from --from in steps of --step until the rate\n"
+    "reaches --to, each until its precision is good enough, every prompt answered\n"
+    "with \"go on\". It writes the program's own files, a CSV table, a record of\n"
+    "the run and the six result charts.\n";
+
+constexpr const char* kFooter =
+    "Numbers are read as the parameter screen reads them: 20, 0.5, 2.5E1.\n"
+    "--clock fixes the time of day every realization seeds its random numbers from,\n"
+    "so a run can be repeated bit for bit; without it the system clock is read.\n"
+    "--max-events ends a realization that has not met its stopping rule after N\n"
+    "events; it is recorded like the others and marked capped, and the sweep goes on.\n"
+    "The default cap, 100000000 events, is a few seconds of one realization, so a\n"
+    "run always ends; --max-events 0 runs every realization until its rule is met,\n"
+    "which above a device rate of about 100 (with the default sources) can be never.\n"
+    "\n"
+    "Files written into --out (a missing folder is made):\n"
+    "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"
+    "  fileout.dat     six lines appended per realization, as smo appends them\n"
+    "  results.csv     one row per device rate: rate, P1..P3, M1..M3, relErrP1..3,\n"
+    "                  relErrM1..3, arrivals1..3, refusals1..3, events, modelTime,\n"
+    "                  \"converged\" or \"capped\", and the values left empty because\n"
+    "                  the realization never recomputed them\n"
+    "  run.json        how the run was made: version, parameters, clock, cap, times\n"
+    "  chart-P1.png .. chart-M3.png   the six result charts, as smo draws them\n"
+    "--show FILE runs nothing: it writes results.csv (rate, P and M; the columns a\n"
+    "results file does not hold left empty), run.json and the charts from a saved\n"
+    "laststat.rez.\n"
+    "\n"
+    "Progress goes to stderr: one line per realization, a live bar on a terminal,\n"
+    "and otherwise a line about every 10 seconds of a long realization.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    done\n"
+    "  1    results.csv, run.json or a chart could not be written\n"
+    "  2    refused, with nothing written: a bad option, parameters a sweep cannot\n"
+    "       run, an output folder or file that cannot be written, a missing or\n"
+    "       damaged results file for --show\n"
+    "  130, 143   stopped by SIGINT or SIGTERM; no half-written file is left\n"
+    "  other      the program's own report \"Runtime error NNN at ...\" when writing\n"
+    "       laststat.rez or fileout.dat failed: NNN is the status (3 path not\n"
+    "       found, 5 access denied, 101 disk full, 205 a number too large to be\n"
+    "       stored, others the system's error code)";
+
+}  // namespace
+
+std::string clockText(const TimeOfDay& time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned{time.hours}, unsigned{time.minutes},
+                unsigned{time.seconds}, unsigned{time.hundredths});
+  return text;
+}
+
+void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request) {
+  request = BatchRequest{};
+  request.command = BatchCommand::refuse;
+
+  CLI::App app{kDescription, kBatchName};
+  app.footer(kFooter);
+  app.get_formatter()->column_width(30);
+  app.set_version_flag("--version", std::string(kBatchName) + " " + kSmoVersion);
+  RawOptions raw{};
+  CLI::Option* option[kOptionCount];
+  for (int id = 0; id < kOptionCount; ++id) {
+    const OptionDef& def = kOptions[id];
+    if (def.defaultText != nullptr) raw.text[id] = def.defaultText;
+    option[id] = app.add_option(def.name, raw.text[id], def.help)->type_name(def.valueName);
+    if (def.defaultText != nullptr) option[id]->capture_default_str();
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    request.command = BatchCommand::printHelp;
+    request.text = app.help();
+    return;
+  } catch (const CLI::CallForVersion&) {
+    request.command = BatchCommand::printVersion;
+    request.text = std::string(kBatchName) + " " + kSmoVersion + "\n";
+    return;
+  } catch (const CLI::ParseError& error) {
+    if (!missingValue(raw, request.text)) request.text = parseErrorLine(error, app);
+    return;
+  }
+  if (missingValue(raw, request.text)) return;
+  for (int id = 0; id < kOptionCount; ++id) raw.given[id] = !option[id]->empty();
+
+  BatchOptions& options = request.options;
+  options.outDir = raw.text[kOut];
+  if (raw.given[kShow]) {
+    for (int id = 0; id < kOptionCount; ++id) {
+      if (kOptions[id].sweep && raw.given[id]) {
+        request.text = problemLine(std::string("--show runs no sweep, so ") + kOptions[id].name +
+                                   " cannot go with it");
+        return;
+      }
+    }
+    options.showFile = raw.text[kShow];
+    request.command = BatchCommand::showResults;
+    return;
+  }
+  if (readSweep(raw, options, request.text)) request.command = BatchCommand::runSweep;
+}

@@ -1,0 +1,57 @@
+// smo-batch's command line: the options, their parse into BatchOptions, the
+// help built from the same definitions, and the refusal of bad arguments in
+// one line. Every option is defined in options.cpp and read by the one place
+// that uses it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/one_based.h"
+#include "platform/stored_real.h"
+
+struct BatchOptions {
+  OneBased<Real, 3> sourceRate;  // --sources, default 100, 101, 92
+  Real rateFrom;                 // --from, default 20
+  Real rateTo;                   // --to, default 30
+  Real rateStep;                 // --step, default 1
+  bool clockFixed;               // --clock given: every realization seeds from `clock`
+  TimeOfDay clock;
+  std::uint64_t maxEvents;       // --max-events, default kDefaultMaxEvents; 0: no cap
+  std::string outDir;            // --out, default "."
+  std::string showFile;          // --show; empty: run a sweep
+};
+
+// The cap on the events of one realization when --max-events is not given:
+// a few seconds of one realization, so that a batch run always ends.
+constexpr std::uint64_t kDefaultMaxEvents = 100000000;
+
+enum class BatchCommand {
+  runSweep,     // run the sweep of `options`
+  showResults,  // export options.showFile
+  printHelp,    // `text` holds the help
+  printVersion, // `text` holds the version line
+  refuse,       // `text` holds one line saying what is wrong
+};
+
+struct BatchRequest {
+  BatchCommand command;
+  BatchOptions options;
+  std::string text;
+};
+
+// Exit statuses besides 0; a failed file operation of the sweep itself ends
+// the program with the fatal error report and its own code, and SIGINT or
+// SIGTERM end it by that signal.
+constexpr int kBatchRefused = 2;      // bad arguments, a sweep that cannot run, an unusable file or folder
+constexpr int kBatchWriteFailed = 1;  // results.csv, run.json or a chart could not be written
+
+// Reads the command line (argv[0] is the program). Numbers are read as the
+// field editor reads them and stored as the parameters store them; a zero
+// or negative rate, a text that is not a number, a bad time of day or
+// event count, and every option error are refused.
+void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request);
+
+// A time of day as --clock takes it: HH:MM:SS.CC.
+std::string clockText(const TimeOfDay& time);

@@ -1,0 +1,38 @@
+// The output folder: made, checked and entered before anything is written.
+#include "batch/out_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "batch/batch_messages.h"
+
+bool enterOutFolder(const std::string& folder, const char* const* names, int nameCount, std::string& problem) {
+  const std::string what = "--out " + inQuotes(folder);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT || ::mkdir(folder.c_str(), 0777) != 0) {
+      problem = problemLine(what + ": " + std::strerror(errno));
+      return false;
+    }
+  } else if (!S_ISDIR(info.st_mode)) {
+    problem = problemLine(what + " is not a folder");
+    return false;
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    problem = problemLine(what + " cannot be written: " + std::strerror(errno));
+    return false;
+  }
+  if (::chdir(folder.c_str()) != 0) {
+    problem = problemLine(what + ": " + std::strerror(errno));
+    return false;
+  }
+  for (int i = 0; i < nameCount; ++i) {
+    if (::access(names[i], F_OK) == 0 && ::access(names[i], W_OK) != 0) {
+      problem = problemLine(what + ": " + names[i] + " cannot be written: " + std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,20 @@
+// The result charts, drawn into the framebuffer and saved as PNG.
+#include "batch/png_export.h"
+
+#include "batch/batch_messages.h"
+#include "platform/framebuffer.h"
+#include "results/result_charts.h"
+
+// The six result charts, drawn by the results view's own code into the
+// framebuffer, each saved as a PNG.
+bool writeChartFiles(const ResultsTable& table, std::string& problem) {
+  screen().discardDrawing = false;
+  for (int chart = 1; chart <= 6; ++chart) {
+    drawResultChart(chart, table);  // its closing key is answered by the backend
+    if (!writePng(screen(), kChartNames[chart])) {
+      problem = problemLine(std::string("could not write ") + kChartNames[chart]);
+      return false;
+    }
+  }
+  return true;
+}

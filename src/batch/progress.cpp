@@ -1,0 +1,76 @@
+// smo-batch's progress on stderr: the live bar of a running realization on a
+// terminal, and one line per finished realization.
+#include "batch/progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "batch/real_text.h"
+
+using Clock = SweepProgress::Clock;
+
+void startProgress(SweepProgress& progress, int realizations, std::uint64_t maxEvents) {
+  progress = SweepProgress{};
+  progress.live = ::isatty(STDERR_FILENO) == 1;
+  progress.realizations = realizations;
+  progress.maxEvents = maxEvents;
+  progress.stepStart = Clock::now();
+}
+
+void clearBar(SweepProgress& progress) {
+  if (!progress.barShown) return;
+  std::fputs("\r\033[K", stderr);
+  progress.barShown = false;
+}
+
+// Every 2^16 events of a realization, at most ten times a second: the events
+// so far, the worst of the six precision measures (the one the stopping rule
+// waits for) and a bar of the estimated way to the rule. A measure falls
+// about as 1 / sqrt(events), so a realization whose worst measure is w has
+// run about (0.1 / w)² of the events it needs; with a cap, the bar shows the
+// share of the cap when that is further.
+void showLiveBar(std::uint64_t events, const SimState& state, void* context) {
+  SweepProgress& progress = *static_cast<SweepProgress*>(context);
+  if (!progress.live) return;
+  const Clock::time_point now = Clock::now();
+  if (progress.barShown && now - progress.lastBar < std::chrono::milliseconds(100)) return;
+  progress.lastBar = now;
+  double worst = 0;
+  const char* worstName = "P";
+  int worstSource = 1;
+  for (int k = 1; k <= 3; ++k) {
+    for (const bool p : {true, false}) {
+      const double measure = p ? state.relErrP[k].value() : state.relErrM[k].value();
+      if (measure > worst) {
+        worst = measure;
+        worstName = p ? "P" : "M";
+        worstSource = k;
+      }
+    }
+  }
+  double done = worst > 0 ? std::min(1.0, (0.1 / worst) * (0.1 / worst)) : 1.0;
+  if (progress.maxEvents != 0) done = std::max(done, static_cast<double>(events) / progress.maxEvents);
+  char bar[21];
+  const int filled = static_cast<int>(done * 20);
+  for (int i = 0; i < 20; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[20] = '\0';
+  std::fprintf(stderr, "\r\033[Krate %-8.8g [%s] %llu events  worst relErr%s%d %.3g", state.deviceRate.value(), bar,
+               static_cast<unsigned long long>(events), worstName, worstSource, worst);
+  progress.barShown = true;
+}
+
+void reportStep(SweepProgress& progress, int step, Real rate, const BatchStep& s) {
+  const Clock::time_point now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - progress.stepStart).count();
+  progress.stepStart = now;
+  clearBar(progress);
+  std::fprintf(stderr,
+               "step %d/%d  rate %s  %llu events  relErrP %.4g %.4g %.4g  relErrM %.4g %.4g %.4g  "
+               "%.3g events/s%s\n",
+               step, progress.realizations, storedRealText(rate).c_str(), static_cast<unsigned long long>(s.events),
+               s.relErrP[1].value(), s.relErrP[2].value(), s.relErrP[3].value(), s.relErrM[1].value(),
+               s.relErrM[2].value(), s.relErrM[3].value(), seconds > 0 ? s.events / seconds : 0.0,
+               s.capped ? "  capped" : "");
+}

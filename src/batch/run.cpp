@@ -1,0 +1,73 @@
+// The batch sweep is the program's own (runRateSweep on the program-level
+// data, so the same realizations, the same statistics carried from one
+// realization to the next, the same files); what differs is the backend
+// behind it (the batch session's), which draws nothing and answers every
+// prompt with "go on". Two hooks watch the sweep from outside: the
+// realization watch (an event cap and a progress call every 2^16 events)
+// and the sweep observer (the state after each realization), so the batch
+// sees what the table does not keep without running a loop of its own.
+#include "batch/run.h"
+
+#include "params/model_params.h"
+#include "platform/framebuffer.h"
+#include "platform/graphics.h"
+#include "shell/program.h"
+#include "shell/rate_sweep.h"
+#include "shell/sweep_check.h"
+#include "sim/realization.h"
+
+namespace {
+
+struct SweepRecord {
+  BatchSteps* steps;
+  SweepProgress* progress;
+};
+
+// After each realization: what it ended with, and its line on stderr.
+void recordStep(int step, void* context) {
+  SweepRecord& record = *static_cast<SweepRecord*>(context);
+  const SimState& state = program.simState;
+  BatchStep& s = record.steps->step[step];
+  for (int k = 1; k <= 3; ++k) {
+    s.relErrP[k] = state.relErrP[k];
+    s.relErrM[k] = state.relErrM[k];
+    s.arrivals[k] = state.arrivals[k];
+    s.refusals[k] = state.refusals[k];
+  }
+  s.events = realizationWatch.events;
+  s.modelTime = state.modelTime;
+  s.capped = realizationWatch.capped;
+  record.steps->capped += s.capped;
+  reportStep(*record.progress, step, program.resultsTable.rate[step], s);
+}
+
+}  // namespace
+
+bool runBatchSweep(const BatchOptions& options, BatchSteps& steps, SweepProgress& progress) {
+  // The program-level data as the program starts: zero-filled, the display
+  // opened, the parameters set; then menu item 2.
+  ProgramData& data = program;
+  data = ProgramData{};
+  data.graphDriver = 0;
+  InitGraph(data.graphDriver, data.graphMode, "");
+  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
+                 options.rateStep, options.rateTo, data.modelParams);
+
+  SweepPlan plan;
+  planRateSweep(data.modelParams, plan);
+  startProgress(progress, plan.realizations, options.maxEvents);
+  steps = BatchSteps{};
+  steps.recorded = true;
+  SweepRecord record{&steps, &progress};
+  realizationWatch = RealizationWatch{options.maxEvents, &showLiveBar, &progress, 0, false, {}};
+  sweepObserver = SweepObserver{&recordStep, &record};
+  screen().discardDrawing = true;
+
+  runRateSweep();
+
+  clearBar(progress);
+  realizationWatch = RealizationWatch{};
+  sweepObserver = SweepObserver{};
+  // Nothing answers "stop" here, so a stopped sweep is one that did not run.
+  return !data.abortFlag;
+}

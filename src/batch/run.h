@@ -1,0 +1,15 @@
+// The sweep of a batch run through the program's own engine: menu item 2 on
+// the program-level data, the same realizations and files, watched from
+// outside by the realization watch and the sweep observer, which record
+// what the results table does not keep.
+#pragma once
+
+#include "batch/batch_steps.h"
+#include "batch/options.h"
+#include "batch/progress.h"
+
+// Runs the sweep of `options` in the current folder with the batch session
+// installed: the program's data set as the program starts, then menu item 2.
+// Each realization is recorded in `steps` and reported through `progress`.
+// Returns false when the sweep was stopped before saving.
+bool runBatchSweep(const BatchOptions& options, BatchSteps& steps, SweepProgress& progress);

@@ -1,0 +1,34 @@
+// The process-wide setting of one smo-batch command: the batch backend
+// behind the program (no drawing shown, every prompt answered with Enter,
+// the time of day from --clock or the system clock), put back at the end
+// together with the hooks, the drawing switch and the working folder.
+#pragma once
+
+#include "batch/options.h"
+#include "platform/backend.h"
+#include "platform/headless_backend.h"
+
+// The headless backend of a batch run: every prompt answered with Enter, and
+// the time of day fixed by --clock or read from the system clock.
+class BatchBackend : public HeadlessBackend {
+ public:
+  explicit BatchBackend(const BatchOptions& options);
+  TimeOfDay timeOfDay() override;
+
+ private:
+  bool fixed_;
+};
+
+class BatchSession {
+ public:
+  explicit BatchSession(const BatchOptions& options);
+  ~BatchSession();
+  BatchSession(const BatchSession&) = delete;
+  BatchSession& operator=(const BatchSession&) = delete;
+
+ private:
+  BatchBackend backend_;
+  Backend* previousBackend_;
+  bool previousDiscard_;
+  int startFolder_;
+};
