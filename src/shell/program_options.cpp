@@ -26,12 +26,14 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "Keys: Left/Right and Enter in the main menu; Up/Down, Enter and Esc in the\n"
     "parameter list; digits, the point (or a comma) and Backspace in a field;\n"
-    "Esc stops a sweep; N (or \xd0\x9d) at the question after a realization stops it\n"
-    "too. Alt+Enter or F11 toggles full screen.\n"
+    "Esc stops a sweep, and so does the N key (in any layout) or the Russian\n"
+    "letter En at the question after a realization. Alt+Enter or F11 toggles\n"
+    "full screen.\n"
     "\n"
     "Files, in the folder smo is started from:\n"
     "  laststat.rez   results of the last sweep that was not stopped (binary)\n"
-    "  fileout.dat    text log in CP866, six lines appended per realization\n"
+    "  fileout.dat    text log in CP866, six lines appended per realization;\n"
+    "                 on a UTF-8 terminal: iconv -f cp866 -t utf-8 fileout.dat\n"
     "\n"
     "smo needs a desktop session: DISPLAY (or WAYLAND_DISPLAY) must name a running\n"
     "display server. SDL_VIDEODRIVER chooses SDL's video driver.";

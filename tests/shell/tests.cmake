@@ -1,6 +1,7 @@
 # The end-to-end window test of the real program: Xvfb, xdotool and
 # screenshots (see window_test.sh). Skipped where Xvfb is not installed.
 add_executable(window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
+target_link_libraries(window_probe PRIVATE smo_core)  # the font and CP866
 add_test(NAME shell_window_test
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_test.sh $<TARGET_FILE:smo> $<TARGET_FILE:window_probe>
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -8,11 +8,19 @@
 //     yellow text) and the other items normal (blue with light grey text),
 //     the screen above and below the bar black, and (if given) the scale is
 //     SCALE; else prints what is wrong and exits 1.
+//   window_probe SHOT.ppm text X Y COLOR BACKGROUND TEXT
+//     exits 0 when the screen shows TEXT (UTF-8, drawn in CP866 with the
+//     program's 8×8 font) at (X, Y): every glyph pixel in palette colour
+//     COLOR, every other pixel of its cells in BACKGROUND.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/cp866.h"
+#include "platform/font8x8.h"
+#include "platform/palette.h"
 
 namespace {
 
@@ -75,18 +83,32 @@ std::string hex(long color) {
   return text;
 }
 
-}  // namespace
+unsigned paletteColor(int index) {
+  const Rgb& rgb = kPalette[index & 15];
+  return (unsigned{rgb.r} << 16) | (unsigned{rgb.g} << 8) | unsigned{rgb.b};
+}
 
-int main(int argc, char** argv) {
-  if (argc < 4 || std::string(argv[2]) != "menu") return fail("usage: window_probe SHOT.ppm menu ITEM [SCALE]");
-  Picture picture;
-  if (!readPpm(argv[1], picture)) return fail(std::string("cannot read ") + argv[1] + " as a binary PPM");
-  const int highlighted = std::atoi(argv[3]);
-  const int scale = std::min(picture.width / kWidth, picture.height / kHeight);
-  if (scale < 1) return fail("the window is " + std::to_string(picture.width) + "×" + std::to_string(picture.height));
-  if (argc > 4 && scale != std::atoi(argv[4]))
-    return fail("the screen is scaled " + std::to_string(scale) + "×, not " + argv[4] + "×");
-  const Screen screen{picture, scale, (picture.width - kWidth * scale) / 2, (picture.height - kHeight * scale) / 2};
+int checkText(const Screen& screen, int x, int y, int color, int background, const std::string& utf8) {
+  const std::string cp866 = toCp866(utf8);
+  for (std::size_t i = 0; i < cp866.size(); ++i) {
+    const auto code = static_cast<unsigned char>(cp866[i]);
+    for (int row = 0; row < 8; ++row)
+      for (int col = 0; col < 8; ++col) {
+        const int px = x + 8 * static_cast<int>(i) + col;
+        const int py = y + row;
+        const bool set = kFont8x8[code][row] & (0x80 >> col);
+        const long expected = paletteColor(set ? color : background);
+        const long actual = screen.color(px, py);
+        if (actual != expected)
+          return fail("character " + std::to_string(i + 1) + " of \"" + utf8 + "\": (" + std::to_string(px) + ", " +
+                      std::to_string(py) + ") is " + hex(actual) + ", not " + hex(expected));
+      }
+  }
+  std::printf("window_probe: \"%s\" at (%d, %d)\n", utf8.c_str(), x, y);
+  return 0;
+}
+
+int checkMenu(const Screen& screen, int highlighted) {
 
   // The item areas as the bar shows them: the columns each item owns.
   const int itemFrom[4] = {0, 150, 340, 540};
@@ -127,6 +149,24 @@ int main(int argc, char** argv) {
     if (textPixels < 20) return fail("item " + std::to_string(item) + " shows no text");
     if (areaPixels < 1000) return fail("item " + std::to_string(item) + " shows no area");
   }
-  std::printf("window_probe: menu with item %d highlighted, scale %d×\n", highlighted, scale);
+  std::printf("window_probe: menu with item %d highlighted, scale %d×\n", highlighted, screen.scale);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 2 ? argv[2] : "";
+  if (!((mode == "menu" && argc >= 4) || (mode == "text" && argc == 8)))
+    return fail("usage: window_probe SHOT.ppm menu ITEM [SCALE] | text X Y COLOR BACKGROUND TEXT");
+  Picture picture;
+  if (!readPpm(argv[1], picture)) return fail(std::string("cannot read ") + argv[1] + " as a binary PPM");
+  const int scale = std::min(picture.width / kWidth, picture.height / kHeight);
+  if (scale < 1) return fail("the window is " + std::to_string(picture.width) + "×" + std::to_string(picture.height));
+  const Screen screen{picture, scale, (picture.width - kWidth * scale) / 2, (picture.height - kHeight * scale) / 2};
+  if (mode == "text")
+    return checkText(screen, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), argv[7]);
+  if (argc > 4 && scale != std::atoi(argv[4]))
+    return fail("the screen is scaled " + std::to_string(scale) + "×, not " + argv[4] + "×");
+  return checkMenu(screen, std::atoi(argv[3]));
 }

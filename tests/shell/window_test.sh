@@ -1,8 +1,11 @@
 #!/bin/sh
 # End-to-end test of the real program in a real window: starts a virtual X
 # display, runs smo in it, drives it with xdotool and checks screenshots of
-# the main menu bar; then chooses "Выход" and checks the exit status. Also
-# checks that smo without a display says so on one line and exits with 1.
+# the main menu bar, the window's title and scale; types in the Russian
+# keyboard layout where the X server allows it; then chooses "Выход" and
+# checks the exit status. Before that, checks what smo does with no
+# display at all (one line on stderr, status 1, no file written) and that
+# its command line needs none.
 #
 # Usage: window_test.sh SMO WINDOW_PROBE
 # Exits 77 (skipped) when Xvfb is not installed.
@@ -17,16 +20,46 @@ fail() {
   exit 1
 }
 
-# ---- Without a display: one line on stderr, exit status 1 ---------------
-nodisplay_err=$(mktemp)
-env -u WAYLAND_DISPLAY DISPLAY=:no-such-display SDL_VIDEODRIVER=x11 "$SMO" </dev/null >/dev/null 2>"$nodisplay_err"
-status=$?
-lines=$(wc -l <"$nodisplay_err")
-message=$(cat "$nodisplay_err")
-rm -f "$nodisplay_err"
-[ "$status" -eq 1 ] || fail "without a display smo exited with $status, not 1"
-[ "$lines" -eq 1 ] || fail "without a display smo wrote $lines lines to stderr, not 1: $message"
-echo "window test: without a display: status 1, \"$message\""
+# ---- Without a display -----------------------------------------------------
+# No video driver is forced: SDL would fall back to one that shows nothing,
+# and smo must notice. A generous guard keeps a hanging smo from hanging
+# the test.
+GUARD=120
+bare=$(mktemp -d)
+run_bare() {  # run_bare EXPECTED_STATUS DESCRIPTION ENV... -- ARGS...
+  expected=$1
+  what=$2
+  shift 2
+  (cd "$bare" && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "$@" </dev/null >"$bare.out" 2>"$bare.err")
+  status=$?
+  [ "$status" -ne 124 ] || fail "$what: smo still ran after $GUARD s"
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected; stderr: $(cat "$bare.err")"
+  [ -z "$(ls -A "$bare")" ] || fail "$what: smo left files behind: $(ls -A "$bare")"
+}
+for display in unset :no-such-display; do
+  if [ "$display" = unset ]; then
+    run_bare 1 "DISPLAY $display" -u DISPLAY timeout $GUARD "$SMO"
+  else
+    run_bare 1 "DISPLAY=$display" DISPLAY=$display timeout $GUARD "$SMO"
+  fi
+  lines=$(wc -l <"$bare.err")
+  message=$(cat "$bare.err")
+  [ "$lines" -eq 1 ] || fail "DISPLAY $display: smo wrote $lines lines to stderr, not 1: $message"
+  case $message in
+    "smo: cannot open the display"*DISPLAY*) ;;
+    *) fail "DISPLAY $display: the message does not say what is wrong and what to do: $message" ;;
+  esac
+  echo "window test: DISPLAY $display: status 1, \"$message\""
+done
+# The command line is read before any window opens.
+run_bare 0 "smo --version" -u DISPLAY timeout $GUARD "$SMO" --version
+grep -q '^smo [0-9]' "$bare.out" || fail "smo --version printed: $(cat "$bare.out")"
+run_bare 0 "smo --help" -u DISPLAY timeout $GUARD "$SMO" --help
+grep -q '^Usage: smo' "$bare.out" || fail "smo --help printed: $(cat "$bare.out")"
+run_bare 2 "smo --no-such-option" -u DISPLAY timeout $GUARD "$SMO" --no-such-option
+[ "$(wc -l <"$bare.err")" -eq 1 ] || fail "smo --no-such-option was refused in more than one line: $(cat "$bare.err")"
+echo "window test: --version, --help and a refused option need no display"
+rm -rf "$bare" "$bare.out" "$bare.err"
 
 # ---- In a window -----------------------------------------------------------
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -48,8 +81,8 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 # Xvfb picks a free display itself and writes its number to fd 3. The
-# desktop has room for the window at 2×.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# desktop has room for the window at 3×, not at 4×.
+Xvfb -displayfd 3 -screen 0 2000x1500x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 tries=0
 while [ ! -s "$work/display" ]; do
@@ -61,7 +94,8 @@ done
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 unset WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=x11
+# SDL finds the X server by itself, as on a desktop.
+unset SDL_VIDEODRIVER
 echo "window test: Xvfb on $DISPLAY"
 
 # The program runs in a folder of its own, where it may find and leave files.
@@ -75,33 +109,44 @@ while [ -z "$window" ]; do
   tries=$((tries + 1))
   [ $tries -le 100 ] || fail "no window of smo appeared; stderr: $(cat "$work/smo.err")"
   kill -0 "$smo_pid" 2>/dev/null || fail "smo ended before its window appeared; stderr: $(cat "$work/smo.err")"
-  window=$(xdotool search --onlyvisible --name '^smo$' 2>/dev/null | head -n 1)
+  window=$(xdotool search --onlyvisible --pid "$smo_pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] || sleep 0.1
 done
-echo "window test: window $window"
+title=$(xdotool getwindowname "$window")
+[ "$title" = "smo — моделирование системы массового обслуживания с отказами" ] ||
+  fail "the window's title is \"$title\""
+echo "window test: window $window, \"$title\""
 xdotool mousemove --window "$window" 20 200
 xdotool windowfocus "$window"
 
-# Takes screenshots until the menu shows item $1 highlighted at 2×.
-expect_menu() {
+# Takes screenshots until the probe finds what it is asked for (see
+# window_probe.cpp), for some 10 seconds.
+expect_screen() {  # expect_screen NAME PROBE-ARGUMENTS...
+  name=$1
+  shift
   tries=0
   while :; do
     tries=$((tries + 1))
     import -window "$window" -depth 8 "$work/shot.ppm" 2>"$work/import.err"
-    if "$PROBE" "$work/shot.ppm" menu "$1" 2 >"$work/probe.out"; then
+    if "$PROBE" "$work/shot.ppm" "$@" >"$work/probe.out"; then
       cat "$work/probe.out"
       return 0
     fi
     if [ $tries -gt 50 ]; then
       cat "$work/probe.out" "$work/import.err" >&2
       if [ -n "${SMO_TEST_OUTPUT:-}" ]; then
-        mkdir -p "$SMO_TEST_OUTPUT" && cp "$work/shot.ppm" "$SMO_TEST_OUTPUT/window_test-item$1.ppm"
+        mkdir -p "$SMO_TEST_OUTPUT" && cp "$work/shot.ppm" "$SMO_TEST_OUTPUT/window_test-$name.ppm"
       fi
-      fail "the menu does not show item $1 highlighted"
+      fail "the screen does not show $name"
     fi
     kill -0 "$smo_pid" 2>/dev/null || fail "smo ended; stderr: $(cat "$work/smo.err")"
     sleep 0.2
   done
+}
+
+# The menu with item $1 highlighted, at 3×.
+expect_menu() {
+  expect_screen "menu-item$1" menu "$1" 3
 }
 
 key() {
@@ -111,15 +156,48 @@ key() {
 expect_menu 1
 key Right
 expect_menu 2
-# Alt+Enter switches the window to full screen and back; it is no Enter.
-key alt+Return
-sleep 0.5
-key alt+Return
-sleep 0.5
-kill -0 "$smo_pid" 2>/dev/null || fail "smo ended after Alt+Enter"
-expect_menu 2
+# Alt+Enter and F11 switch the window to full screen and back; neither is
+# a key for the program. (With no window manager on the virtual display the
+# window keeps its size, so only that is checked.)
+for toggle in alt+Return F11; do
+  key $toggle
+  sleep 0.5
+  key $toggle
+  sleep 0.5
+  kill -0 "$smo_pid" 2>/dev/null || fail "smo ended after $toggle"
+  expect_menu 2
+done
 key Left
 expect_menu 1
+
+# ---- The Russian keyboard layout -------------------------------------------
+# xdotool types a Cyrillic letter on its own key once the layout has it.
+if setxkbmap -display "$DISPLAY" ru 2>"$work/setxkbmap.err" &&
+  setxkbmap -display "$DISPLAY" -query | grep -q '^layout: *ru$'; then
+  # In the field editor ю, on the key of the Latin point, types the point.
+  key Return                  # "Ввод параметров": the list, on row 1
+  key Return                  # the field of row 1, "  100.00"
+  key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
+  key 5 Cyrillic_yu 2 5
+  expect_screen "field-5.25" text 171 80 14 1 "5.25"
+  key Escape                  # leaves parameter entry without storing
+  expect_menu 1
+  # At the question after a realization т, on the N key, stops the sweep:
+  # the early exit, then the menu again, and no results file.
+  key Right
+  expect_menu 2
+  key Return                  # "Начать моделирование"
+  key Return                  # starts the first realization
+  expect_screen "question" text 175 3 15 0 "Одна реализация завершена. Продолжать ?"
+  key Cyrillic_te
+  expect_screen "early-exit" text 150 3 4 0 "Досрочный выход: моделирование не завершено !"
+  expect_menu 1
+  [ ! -e "$work/run/laststat.rez" ] || fail "a stopped sweep left laststat.rez"
+  echo "window test: the Russian layout: ю types the point, т stops the sweep"
+  rm -f "$work/run/fileout.dat"  # the log of the realizations run, if any
+else
+  echo "window test: this X server has no Russian layout ($(cat "$work/setxkbmap.err")); typing in it not tested"
+fi
 # "Выход": one step left of the first item.
 key Left
 expect_menu 4
