@@ -85,12 +85,15 @@ double studentQuantile975(int df) {
 
 void startBatchMeans(BatchMeans& means) {
   means.count = 0;
+  means.renewalsAtBatchStart = 0;
   for (int k = 1; k <= 3; ++k) means.atBatchStart[k] = SourceTotals{};
   means.batchEvents = kFirstBatchEvents;
   means.nextBatchEnd = kFirstBatchEvents;
 }
 
-void closeBatch(const TotalsBySource& totals, std::uint64_t events, BatchMeans& means) {
+void closeBatch(const TotalsBySource& totals, std::int64_t renewals, std::uint64_t events, BatchMeans& means) {
+  means.renewals[means.count] = renewals - means.renewalsAtBatchStart;
+  means.renewalsAtBatchStart = renewals;
   TotalsBySource& closed = means.batch[means.count];
   for (int k = 1; k <= 3; ++k) {
     closed[k].arrivals = totals[k].arrivals - means.atBatchStart[k].arrivals;
@@ -99,15 +102,20 @@ void closeBatch(const TotalsBySource& totals, std::uint64_t events, BatchMeans& 
   }
   means.atBatchStart = totals;
   if (++means.count == kMaxBatches) {
-    for (int j = 0; j < kMinBatches; ++j) addTotals(means.batch[2 * j], means.batch[2 * j + 1], means.batch[j]);
+    for (int j = 0; j < kMinBatches; ++j) {
+      addTotals(means.batch[2 * j], means.batch[2 * j + 1], means.batch[j]);
+      means.renewals[j] = means.renewals[2 * j] + means.renewals[2 * j + 1];
+    }
     means.count = kMinBatches;
     means.batchEvents *= 2;
   }
   means.nextBatchEnd = events + means.batchEvents;
 }
 
-bool batchEstimates(const BatchMeans& means, EstimatesBySource& estimates) {
+bool batchEstimates(const BatchMeans& means, bool needRenewals, EstimatesBySource& estimates) {
   if (means.count < kMinBatches) return false;
+  bool renewed = true;
+  for (int j = 0; j < means.count && needRenewals; ++j) renewed = renewed && means.renewals[j] >= kMinRenewalsPerBatch;
   for (int k = 1; k <= 3; ++k) {
     SourceEstimate& e = estimates[k];
     bool arrived = false;
@@ -121,6 +129,11 @@ bool batchEstimates(const BatchMeans& means, EstimatesBySource& estimates) {
     ratioInterval(means, k, [](const SourceTotals& b) { return b.waiting; }, e.M, e.halfWidthM);
     e.relErrP = relative(e.halfWidthP, e.P);
     e.relErrM = relative(e.halfWidthM, e.M);
+    if (!renewed) {
+      // The spread of the batches understates M's uncertainty: no interval.
+      e.relErrM = kUnformedRelErr;
+      e.halfWidthM = kUnformedRelErr * e.M;
+    }
   }
   return true;
 }

@@ -45,6 +45,7 @@ void startTextbookRun(const TextbookModel& model, std::uint64_t seed, TextbookRu
     run.totals[k] = SourceTotals{};
   }
   run.events = 0;
+  run.renewals = 0;
   run.arrivedSource = 0;
   run.batchClosed = false;
   startBatchMeans(run.means);
@@ -67,7 +68,7 @@ void runTextbookEvent(TextbookRun& run) {
         taken = run.head;
         run.head = ringIndex(run.head + 1, capacity);
       }
-      --run.waitingCount;
+      if (--run.waitingCount == 0) ++run.renewals;
       run.waiting[run.slot[taken]] -= 1;
       run.serviceEnd = run.now + run.serviceTime;
     } else {
@@ -92,7 +93,7 @@ void runTextbookEvent(TextbookRun& run) {
   }
 
   run.batchClosed = ++run.events == run.means.nextBatchEnd;
-  if (run.batchClosed) closeBatch(run.totals, run.events, run.means);
+  if (run.batchClosed) closeBatch(run.totals, run.renewals, run.events, run.means);
 }
 
 double runningRefusalShare(const TextbookRun& run, int k) {
@@ -103,4 +104,8 @@ double runningRefusalShare(const TextbookRun& run, int k) {
 double runningMeanWait(const TextbookRun& run, int k) {
   const SourceTotals& s = run.totals[k];
   return s.arrivals != 0 ? s.waiting / static_cast<double>(s.arrivals) : 0.0;
+}
+
+bool textbookEstimates(const TextbookRun& run, EstimatesBySource& estimates) {
+  return batchEstimates(run.means, run.model.order == QueueOrder::lifo, estimates);
 }

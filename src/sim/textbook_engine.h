@@ -42,6 +42,7 @@ struct TextbookRun {
   int waitingCount;
   OneBased<double, 3> waiting;      // source k's requests in the buffer
   TotalsBySource totals;            // since the start of the realization
+  std::int64_t renewals;            // times a service start left the buffer empty
   std::uint64_t events;
   std::int16_t arrivedSource;       // the source that sent the last event's request; 0 for a completion
   bool batchClosed;                 // the last event closed a batch
@@ -67,3 +68,6 @@ void runTextbookEvent(TextbookRun& run);
 // first arrival).
 double runningRefusalShare(const TextbookRun& run, int k);
 double runningMeanWait(const TextbookRun& run, int k);
+// The estimates over the complete batches, as batchEstimates gives them for
+// the run's order.
+bool textbookEstimates(const TextbookRun& run, EstimatesBySource& estimates);

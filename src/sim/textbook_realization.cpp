@@ -106,7 +106,7 @@ void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizat
     runTextbookEvent(run);
     if (run.batchClosed) {
       EstimatesBySource estimates;
-      if (batchEstimates(run.means, estimates)) {
+      if (textbookEstimates(run, estimates)) {
         lastTextbookEstimates = estimates;
         publishEstimates(estimates, state);
         for (int k = 1; k <= 3; ++k) watch.statsUpdated[k] = true;

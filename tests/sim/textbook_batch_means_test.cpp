@@ -30,16 +30,18 @@ TotalsBySource batchOf(std::int64_t arrivals, std::int64_t refusals, double wait
 struct Feed {
   BatchMeans means;
   TotalsBySource running{};
+  std::int64_t renewals = 0;
   std::uint64_t events = 0;
   Feed() { startBatchMeans(means); }
-  void close(const TotalsBySource& batch) {
+  void close(const TotalsBySource& batch, std::int64_t batchRenewals = 1) {
+    renewals += batchRenewals;
     for (int k = 1; k <= 3; ++k) {
       running[k].arrivals += batch[k].arrivals;
       running[k].refusals += batch[k].refusals;
       running[k].waiting += batch[k].waiting;
     }
     events = means.nextBatchEnd;
-    closeBatch(running, events, means);
+    closeBatch(running, renewals, events, means);
   }
 };
 
@@ -76,9 +78,9 @@ TEST(BatchMeansTest, RatioEstimatesAndTheirHalfWidths) {
   Feed feed;
   for (int j = 0; j < kMinBatches - 1; ++j) feed.close(batchOf(10, j % 2 ? 3 : 1, j % 2 ? 6.0 : 2.0));
   EstimatesBySource estimates{};
-  EXPECT_FALSE(batchEstimates(feed.means, estimates));  // one batch short
+  EXPECT_FALSE(batchEstimates(feed.means, true, estimates));  // one batch short
   feed.close(batchOf(10, 3, 6.0));
-  ASSERT_TRUE(batchEstimates(feed.means, estimates));
+  ASSERT_TRUE(batchEstimates(feed.means, true, estimates));
 
   const double halfWidth = studentQuantile975(19) * std::sqrt(20.0 / 19 / 20) / 10;
   EXPECT_DOUBLE_EQ(estimates[1].P, 0.2);
@@ -94,13 +96,36 @@ TEST(BatchMeansTest, RatioEstimatesAndTheirHalfWidths) {
   EXPECT_FALSE(precisionReached(estimates, 0.2));
 }
 
+// With lifo, M gets an interval only when every batch saw the buffer empty:
+// one batch without leaves M's measure at 10 (P keeps its interval), and the
+// renewals add up when batches merge.
+TEST(BatchMeansTest, LifoNeedsEveryBatchToSeeTheBufferEmpty) {
+  Feed feed;
+  for (int j = 0; j < kMinBatches; ++j) feed.close(batchOf(10, j % 2 ? 3 : 1, j % 2 ? 6.0 : 2.0), j == 7 ? 0 : 2);
+  EstimatesBySource lifo{}, fifo{};
+  ASSERT_TRUE(batchEstimates(feed.means, true, lifo));
+  ASSERT_TRUE(batchEstimates(feed.means, false, fifo));
+  EXPECT_EQ(lifo[1].relErrM, kUnformedRelErr);
+  EXPECT_DOUBLE_EQ(lifo[1].M, 0.4);
+  EXPECT_EQ(lifo[1].relErrP, fifo[1].relErrP);
+  EXPECT_LT(fifo[1].relErrM, 1.0);
+
+  for (int j = kMinBatches; j < kMaxBatches; ++j) feed.close(batchOf(10, 2, 4.0), 1);
+  ASSERT_EQ(feed.means.count, kMinBatches);
+  EXPECT_EQ(feed.means.renewals[3], 0 + 2);  // batches 6 and 7
+  EXPECT_EQ(feed.means.renewals[0], 4);
+  EXPECT_EQ(feed.means.renewals[15], 2);
+  ASSERT_TRUE(batchEstimates(feed.means, true, lifo));
+  EXPECT_LT(lifo[1].relErrM, 1.0);  // every merged batch has seen one now
+}
+
 // A source that has arrivals but no refusal (or no waiting) has no interval
 // relative to 0, so the rule cannot be met: its measure is 10.
 TEST(BatchMeansTest, ValuesOfZeroLeaveTheRuleUnmet) {
   Feed feed;
   for (int j = 0; j < kMinBatches; ++j) feed.close(batchOf(10, 0, 0.0));
   EstimatesBySource estimates{};
-  ASSERT_TRUE(batchEstimates(feed.means, estimates));
+  ASSERT_TRUE(batchEstimates(feed.means, true, estimates));
   EXPECT_EQ(estimates[1].P, 0.0);
   EXPECT_EQ(estimates[1].relErrP, kUnformedRelErr);
   EXPECT_EQ(estimates[1].relErrM, kUnformedRelErr);

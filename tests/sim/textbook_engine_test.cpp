@@ -75,6 +75,7 @@ TEST(TextbookEngineTest, ScriptedEventsInBothOrders) {
     EXPECT_DOUBLE_EQ(run.serviceEnd, 6.0);
 
     EXPECT_EQ(run.events, 10u);
+    EXPECT_EQ(run.renewals, 2);  // the buffer emptied at 2.1 and at 3.1
     EXPECT_EQ(run.totals[1].arrivals, 3);
     EXPECT_EQ(run.totals[2].arrivals, 2);
     EXPECT_EQ(run.totals[3].arrivals, 1);
@@ -137,7 +138,7 @@ EstimatesBySource runToPrecision(const TextbookModel& model, std::uint64_t seed,
   EstimatesBySource estimates{};
   while (run.events < 200'000'000) {  // a hang guard only
     runTextbookEvent(run);
-    if (run.batchClosed && batchEstimates(run.means, estimates) && precisionReached(estimates, precision)) break;
+    if (run.batchClosed && textbookEstimates(run, estimates) && precisionReached(estimates, precision)) break;
   }
   return estimates;
 }

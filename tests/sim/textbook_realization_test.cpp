@@ -27,8 +27,10 @@ int lineCount(const std::string& text) {
   return n;
 }
 
-// Default sources; the textbook defaults with a fixed seed; an empty log in
-// a folder of its own; no start prompt.
+// Default sources; the textbook defaults with a fixed seed and first-in
+// first-out (last-in first-out at these device rates keeps M from ever
+// getting an interval, as LifoUnderHeavyLoad shows); an empty log in a folder
+// of its own; no start prompt.
 class TextbookRealizationTest : public HeadlessScreenTest {
  protected:
   void SetUp() override {
@@ -40,6 +42,7 @@ class TextbookRealizationTest : public HeadlessScreenTest {
     settings = defaultTextbookSettings();
     settings.seedGiven = true;
     settings.seed = 5;
+    settings.order = QueueOrder::fifo;
     realizationWatch = RealizationWatch{};
     writeLog("");
   }
@@ -91,6 +94,25 @@ TEST_F(TextbookRealizationTest, ConvergesAsksAndLogsSixLines) {
   EXPECT_LE(realizationWatch.events, arrived + accepted);
   // The closing prompt of the program's own realization, in the top band.
   EXPECT_TRUE(textPixelsMatch(175, 3, toCp866("Одна реализация завершена. Продолжать ?"), 15));
+}
+
+// At device rate 30 the lifo buffer never empties within the run, so M's
+// measure stays 10 and only the cap ends the realization; P is as precise
+// as with fifo, and the same (the order does not change who is refused).
+TEST_F(TextbookRealizationTest, LifoUnderHeavyLoadGivesMNoInterval) {
+  realizationWatch.maxEvents = 400'000;
+  for (QueueOrder order : {QueueOrder::lifo, QueueOrder::fifo}) {
+    settings.order = order;
+    backend.pressKey(kKeyEnter, kHidden);
+    run(30.0L);
+    SCOPED_TRACE(order == QueueOrder::lifo ? "lifo" : "fifo");
+    EXPECT_EQ(realizationWatch.capped, order == QueueOrder::lifo);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_LT(state.relErrP[k], 0.1L);
+      EXPECT_NEAR(static_cast<double>(state.P[k]), 0.69, 0.02);
+      if (order == QueueOrder::lifo) EXPECT_EQ(state.relErrM[k], 10.0L);
+    }
+  }
 }
 
 TEST_F(TextbookRealizationTest, EscStopsWithoutLogging) {
