@@ -383,7 +383,8 @@ constexpr const char* kFooter =
     "events; it is recorded like the others and marked capped, and the sweep goes on.\n"
     "The default cap, 100000000 events, is a few seconds of one realization, so a\n"
     "run always ends; --max-events 0 runs every realization until its rule is met,\n"
-    "which above a device rate of about 100 (with the default sources) can be never.\n"
+    "which with the default sources takes minutes above a device rate of about 110\n"
+    "and hours above about 150, as refusals grow rare.\n"
     "\n"
     "Two models. program (the default) is smo's own: every pending interval is kept\n"
     "as drawn and not reduced by the time that passes, and an idle device discards\n"
@@ -413,16 +414,17 @@ constexpr const char* kFooter =
     "and otherwise a line about every 10 seconds of a long realization.\n"
     "\n"
     "Exit status:\n"
-    "  0    done\n"
-    "  1    results.csv, run.json or a chart could not be written\n"
-    "  2    refused, with nothing written: a bad option, parameters a sweep cannot\n"
-    "       run, an output folder or file that cannot be written, a missing or\n"
-    "       damaged results file for --show\n"
-    "  130, 143   stopped by SIGINT or SIGTERM; no half-written file is left\n"
-    "  other      the program's own report \"Runtime error NNN at ...\" when writing\n"
-    "       laststat.rez or fileout.dat failed: NNN is the status (3 path not\n"
-    "       found, 5 access denied, 101 disk full, 205 a number too large to be\n"
-    "       stored, others the system's error code)";
+    "  0         done\n"
+    "  1         results.csv, run.json or a chart could not be written\n"
+    "  2         refused, with nothing written: a bad option, parameters a sweep\n"
+    "            cannot run, an output folder or file that cannot be written, a\n"
+    "            missing or damaged results file for --show\n"
+    "  130, 143  stopped by SIGINT or SIGTERM; results.csv, run.json and the\n"
+    "            charts are whole or absent, never cut\n"
+    "  other     after the program's own report \"Runtime error NNN at ...\" when\n"
+    "            writing laststat.rez or fileout.dat failed, NNN: 3 path not found,\n"
+    "            5 access denied, 101 disk full, 205 a number too large to be\n"
+    "            stored, others the system's own error code";
 
 }  // namespace
 
