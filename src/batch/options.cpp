@@ -257,6 +257,7 @@ bool readModel(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], Batch
 
   TextbookSettings& settings = options.textbook;
   settings = defaultTextbookSettings();
+  settings.maxEvents = 0;  // --max-events is the cap of a batch run
   std::uint64_t whole = 0;
   if (!readWhole("--shape", raw.text[kShape], 1, kTextbookMaxShape, whole, problem)) return false;
   settings.shape = static_cast<int>(whole);
@@ -276,7 +277,8 @@ bool readModel(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], Batch
                           " must lie above 0 and at most 1 (0.1: each half-width below a tenth of its value)");
     return false;
   }
-  settings.precision = precision.value();
+  int unused = 0;
+  settings.precision = static_cast<double>(parseReal(raw.text[kPrecision], unused));  // as typed, not rounded
   if (raw.given[kSeed]) {
     if (!readWhole("--seed", raw.text[kSeed], 0, UINT64_MAX, settings.seed, problem)) return false;
     settings.seedGiven = true;

@@ -16,14 +16,16 @@
 
 EstimatesBySource lastTextbookEstimates;
 
-TextbookSettings defaultTextbookSettings() { return TextbookSettings{3, 4, QueueOrder::lifo, 0.1, false, 0}; }
+TextbookSettings defaultTextbookSettings() {
+  return TextbookSettings{3, 4, QueueOrder::lifo, 0.1, false, 0, kTextbookWindowCap};
+}
 
-std::uint64_t realizationSeed(const TextbookSettings& settings, Real deviceRate) {
-  std::uint64_t seed = settings.seed;
-  if (!settings.seedGiven) {
-    const TimeOfDay time = GetTime();
-    seed = ((std::uint64_t{time.hours} * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
-  }
+// Hundredths of a second since midnight.
+std::uint64_t clockSeed(const TimeOfDay& time) {
+  return ((std::uint64_t{time.hours} * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+}
+
+std::uint64_t realizationSeed(std::uint64_t seed, Real deviceRate) {
   std::uint64_t mix = seed ^ std::bit_cast<std::uint64_t>(deviceRate.value());
   splitMix64(mix);
   return splitMix64(mix);
@@ -95,7 +97,10 @@ void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizat
   abortFlag = false;
   state.deviceRate = deviceRate;
   TextbookRun run;
-  startTextbookRun(model, realizationSeed(settings, deviceRate), run);
+  const std::uint64_t seed = settings.seedGiven ? settings.seed : clockSeed(GetTime());
+  startTextbookRun(model, realizationSeed(seed, deviceRate), run);
+  std::uint64_t cap = watch.maxEvents;
+  if (settings.maxEvents != 0 && (cap == 0 || settings.maxEvents < cap)) cap = settings.maxEvents;
   state.modelTime = 0.0L;
   clearPlotCounters(state.display);
   drawRealizationScreen(deviceRate, state.display);
@@ -130,7 +135,7 @@ void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizat
       abortFlag = true;
     }
 
-    if (watch.maxEvents != 0 && run.events >= watch.maxEvents && !done) {
+    if (cap != 0 && run.events >= cap && !done) {
       done = true;
       watch.capped = true;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/stored_real.h"
 #include "sim/sim_state.h"
 #include "sim/textbook_engine.h"
@@ -19,16 +20,23 @@ struct TextbookSettings {
   double precision;      // every relative 95% half-width must fall below it
   bool seedGiven;        // false: each realization seeds from the time of day
   std::uint64_t seed;
+  std::uint64_t maxEvents;  // a realization ends after this many events; 0: no cap of its own
 };
 
-// Shape 3, four places, last-in first-out, precision 0.1, seeded from the clock.
+// Shape 3, four places, last-in first-out, precision 0.1, seeded from the
+// clock, and a cap of kTextbookWindowCap events: with last-in first-out
+// under heavy load M never gets an interval (see textbook_batch_means.h), so
+// without a cap such a realization would run until Esc.
+constexpr std::uint64_t kTextbookWindowCap = 100'000'000;
 TextbookSettings defaultTextbookSettings();
 
-// The seed of the realization at `deviceRate`: the given seed (or the time of
-// day) mixed with the rate's bits, so that with a seed the realization at a
-// rate draws the same numbers in every sweep, and realizations at different
-// rates draw unrelated ones.
-std::uint64_t realizationSeed(const TextbookSettings& settings, Real deviceRate);
+// The seed a realization takes from the time of day when none is given.
+std::uint64_t clockSeed(const TimeOfDay& time);
+// The seed of the realization at `deviceRate` from the given seed (or the
+// clock's): the two mixed, so that with a seed the realization at a rate
+// draws the same numbers in every sweep, and realizations at different rates
+// draw unrelated ones.
+std::uint64_t realizationSeed(std::uint64_t seed, Real deviceRate);
 
 // The textbook model of one realization: the state's source rates, the
 // device rate, and shape, capacity and order from the settings.
@@ -38,8 +46,9 @@ TextbookModel textbookModelOf(const TextbookSettings& settings, Real deviceRate,
 // relErrM in the state, abortFlag), the screen, the plot paced every fourth
 // arrival of a source, Esc, the closing prompt and the six log lines. It
 // ends when every relative half-width is below the settings' precision, on
-// Esc, or at the realization watch's cap, which it honours with its events,
-// capped, progress and statsUpdated. A model it cannot run (a rate of 0 for
+// Esc, or at the realization watch's cap or the settings' (the smaller one),
+// and honours the watch with its events, capped, progress and statsUpdated.
+// A capped realization closes as a converged one. A model it cannot run (a rate of 0 for
 // the device, no source on, a bad shape or capacity) ends at once as stopped.
 // Also written to the state: arrivals and refusals (held to the 32-bit
 // range), waitSum (the time integral of waiting requests), modelTime.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
@@ -125,6 +126,20 @@ TEST_F(TextbookRealizationTest, EscStopsWithoutLogging) {
   EXPECT_EQ(backend.tones(), (std::vector<Tone>{{500, 2000}}));
 }
 
+// The settings' own cap ends a realization as the watch's does; the smaller
+// of the two counts.
+TEST_F(TextbookRealizationTest, TheSettingsCapAndTheWatchsSmallerOneCounts) {
+  settings.precision = 1e-9;
+  for (const auto& [own, watched, events] : {std::tuple{7000u, 0u, 7000u}, {7000u, 9000u, 7000u}, {9000u, 7000u, 7000u}}) {
+    settings.maxEvents = own;
+    realizationWatch.maxEvents = watched;
+    backend.pressKey(kKeyEnter, kHidden);
+    run(30.0L);
+    EXPECT_TRUE(realizationWatch.capped);
+    EXPECT_EQ(realizationWatch.events, events);
+  }
+}
+
 TEST_F(TextbookRealizationTest, TheWatchCapsTheEventsAndCallsProgress) {
   settings.precision = 1e-9;
   static std::uint64_t lastCall;
@@ -154,7 +169,7 @@ TEST_F(TextbookRealizationTest, SeedsRepeatRealizations) {
   const double first = pOf(true, 5, 30.0L);
   EXPECT_EQ(pOf(true, 5, 30.0L), first);
   EXPECT_NE(pOf(true, 6, 30.0L), first);
-  EXPECT_NE(realizationSeed(settings, 30.0L), realizationSeed(settings, 31.0L));
+  EXPECT_NE(realizationSeed(5, 30.0L), realizationSeed(5, 31.0L));
   backend.setTimeOfDay({1, 2, 3, 4});
   const double clocked = pOf(false, 0, 30.0L);
   EXPECT_EQ(pOf(false, 0, 30.0L), clocked);
