@@ -8,3 +8,8 @@ add_test(NAME shell_window_test
 set_tests_properties(shell_window_test PROPERTIES
                      SKIP_RETURN_CODE 77
                      ENVIRONMENT "SMO_TEST_OUTPUT=${CMAKE_CURRENT_BINARY_DIR}/output")
+
+# The real smo with no display at all: one line, status 1, nothing written.
+add_test(NAME shell_no_display_test
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/no_display_test.sh $<TARGET_FILE:smo>
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -3,9 +3,7 @@
 # display, runs smo in it, drives it with xdotool and checks screenshots of
 # the main menu bar, the window's title and scale; types in the Russian
 # keyboard layout where the X server allows it; then chooses "Выход" and
-# checks the exit status. Before that, checks what smo does with no
-# display at all (one line on stderr, status 1, no file written) and that
-# its command line needs none.
+# checks the exit status.
 #
 # Usage: window_test.sh SMO WINDOW_PROBE
 # Exits 77 (skipped) when Xvfb is not installed.
@@ -19,47 +17,6 @@ fail() {
   echo "window test: FAIL: $*" >&2
   exit 1
 }
-
-# ---- Without a display -----------------------------------------------------
-# No video driver is forced: SDL would fall back to one that shows nothing,
-# and smo must notice. A generous guard keeps a hanging smo from hanging
-# the test.
-GUARD=120
-bare=$(mktemp -d)
-run_bare() {  # run_bare EXPECTED_STATUS DESCRIPTION ENV... -- ARGS...
-  expected=$1
-  what=$2
-  shift 2
-  (cd "$bare" && env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "$@" </dev/null >"$bare.out" 2>"$bare.err")
-  status=$?
-  [ "$status" -ne 124 ] || fail "$what: smo still ran after $GUARD s"
-  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected; stderr: $(cat "$bare.err")"
-  [ -z "$(ls -A "$bare")" ] || fail "$what: smo left files behind: $(ls -A "$bare")"
-}
-for display in unset :no-such-display; do
-  if [ "$display" = unset ]; then
-    run_bare 1 "DISPLAY $display" -u DISPLAY timeout $GUARD "$SMO"
-  else
-    run_bare 1 "DISPLAY=$display" DISPLAY=$display timeout $GUARD "$SMO"
-  fi
-  lines=$(wc -l <"$bare.err")
-  message=$(cat "$bare.err")
-  [ "$lines" -eq 1 ] || fail "DISPLAY $display: smo wrote $lines lines to stderr, not 1: $message"
-  case $message in
-    "smo: cannot open the display"*DISPLAY*) ;;
-    *) fail "DISPLAY $display: the message does not say what is wrong and what to do: $message" ;;
-  esac
-  echo "window test: DISPLAY $display: status 1, \"$message\""
-done
-# The command line is read before any window opens.
-run_bare 0 "smo --version" -u DISPLAY timeout $GUARD "$SMO" --version
-grep -q '^smo [0-9]' "$bare.out" || fail "smo --version printed: $(cat "$bare.out")"
-run_bare 0 "smo --help" -u DISPLAY timeout $GUARD "$SMO" --help
-grep -q '^Usage: smo' "$bare.out" || fail "smo --help printed: $(cat "$bare.out")"
-run_bare 2 "smo --no-such-option" -u DISPLAY timeout $GUARD "$SMO" --no-such-option
-[ "$(wc -l <"$bare.err")" -eq 1 ] || fail "smo --no-such-option was refused in more than one line: $(cat "$bare.err")"
-echo "window test: --version, --help and a refused option need no display"
-rm -rf "$bare" "$bare.out" "$bare.err"
 
 # ---- In a window -----------------------------------------------------------
 if ! command -v Xvfb >/dev/null 2>&1; then
