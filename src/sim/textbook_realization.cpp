@@ -102,6 +102,9 @@ void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizat
   std::uint64_t cap = watch.maxEvents;
   if (settings.maxEvents != 0 && (cap == 0 || settings.maxEvents < cap)) cap = settings.maxEvents;
   state.modelTime = 0.0L;
+  // No interval until the first batches are complete: the labels say so
+  // rather than show the previous realization's precision.
+  for (int k = 1; k <= 3; ++k) state.relErrP[k] = state.relErrM[k] = kUnformedRelErr;
   clearPlotCounters(state.display);
   drawRealizationScreen(deviceRate, state.display);
   OneBased<std::int64_t, 3> plotMark{{1, 1, 1}};

@@ -118,10 +118,14 @@ TEST_F(TextbookRealizationTest, LifoUnderHeavyLoadGivesMNoInterval) {
 
 TEST_F(TextbookRealizationTest, EscStopsWithoutLogging) {
   settings.precision = 1e-9;  // never met
+  for (int k = 1; k <= 3; ++k) state.relErrP[k] = 0.05L;  // as a previous realization may leave them
   backend.pressKey(kKeyEsc, 5000);
   run(30.0L);
   EXPECT_TRUE(abortFlag);
   EXPECT_EQ(realizationWatch.events, 5000u);  // one poll per event
+  // Stopped before 20 batches were complete: no interval yet, whatever the
+  // state held before.
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(state.relErrP[k], 10.0L);
   EXPECT_EQ(ScratchDirectory::read("fileout.dat"), "");
   EXPECT_EQ(backend.tones(), (std::vector<Tone>{{500, 2000}}));
 }
