@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   ProgramOptions options;
   int exitStatus = 0;
   if (!readProgramOptions(argc, argv, std::cout, std::cerr, exitStatus, options)) return exitStatus;
+  applyProgramOptions(options, program);
   SdlBackend backend;
   setBackend(&backend);
   return runProgram();

@@ -16,6 +16,7 @@
 
 #include "batch/batch_messages.h"
 #include "batch/csv_export.h"
+#include "batch/exact_values.h"
 #include "batch/json_export.h"
 #include "batch/options.h"
 #include "batch/out_folder.h"
@@ -62,8 +63,66 @@ bool exportResults(const BatchOptions& options, const ResultsTable& table, const
   return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
 }
 
-int runSweep(const BatchOptions& options) {
+// --exact-only: the exact values over the range, nothing simulated.
+int runExactOnly(const BatchOptions& options) {
   std::string problem;
+  ExactSweep exact;
+  if (!solveExactSweep(options, exact, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchRefused;
+  }
+  BatchSession session(options);
+  const std::vector<const char*> names = outputNames(kShowOutputs, kShowOutputCount, options.report);
+  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchRefused;
+  }
+  std::int16_t driver = 0;
+  std::int16_t mode = 0;
+  InitGraph(driver, mode, "");
+  ResultsTable table;
+  exactResultsTable(options, exact, table);
+  BatchSteps steps{};
+  steps.started = steps.ended = std::chrono::system_clock::now();
+  steps.exact = &exact;
+  std::string csv, json;
+  formatExactCsv(exact, csv);
+  formatRunJson(options, table, steps, json);
+  if (!writeCsvFile(csv, problem) || !writeJsonFile(json, problem) || !writeChartFiles(table, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+  if (options.report) {
+    // Nothing was simulated: the report draws the exact curves alone.
+    ReportData report;
+    reportFromSweep(options, table, steps, report);
+    report.simulated = false;
+    for (ReportRow& row : report.rows) {
+      for (int k = 1; k <= 3; ++k) row.P[k].value = row.M[k].value = NAN;
+      row.replications = 0;
+    }
+    if (!writeReportFiles(report, problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kBatchWriteFailed;
+    }
+  }
+  CloseGraph();
+  reportWritten(options);
+  std::fprintf(stderr, "exact values at %d device rates; %s, %s and the charts are in %s\n", exact.count, kCsvName,
+               kJsonName, options.outDir.c_str());
+  return 0;
+}
+
+int runSweep(const BatchOptions& options) {
+  if (options.exactOnly) return runExactOnly(options);
+  std::string problem;
+  // The exact values first: a rate they cannot be found at refuses the run
+  // before anything is written.
+  ExactSweep exact;
+  if (options.exact && !solveExactSweep(options, exact, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchRefused;
+  }
   BatchSession session(options);
   const std::vector<const char*> names = outputNames(kSweepOutputs, kSweepOutputCount, options.report);
   if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
@@ -78,6 +137,7 @@ int runSweep(const BatchOptions& options) {
     return kBatchRefused;
   }
   const ProgramData& data = program;
+  if (options.exact) steps.exact = &exact;
   if (!exportResults(options, data.resultsTable, steps, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
@@ -91,6 +151,11 @@ int runSweep(const BatchOptions& options) {
     }
   }
   CloseGraph();
+  if (options.exact) {
+    std::string comparison;
+    formatExactComparison(data.resultsTable, steps, exact, comparison);
+    std::fputs(comparison.c_str(), stdout);
+  }
   reportWritten(options);
   std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
                static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, kJsonName, options.outDir.c_str());

@@ -26,10 +26,13 @@ struct BatchStep {
                                         // they are the previous realization's
 };
 
+struct ExactSweep;
+
 struct BatchSteps {
   bool recorded;  // false for a table read from a file: those columns stay empty
   int capped;     // how many realizations ended at the cap
   std::chrono::system_clock::time_point started;  // wall-clock time of the run's start and end
   std::chrono::system_clock::time_point ended;
   OneBased<BatchStep, maxSteps> step;
+  const ExactSweep* exact;  // --exact: the textbook model's exact values per step; null: none
 };

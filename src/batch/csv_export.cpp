@@ -3,13 +3,16 @@
 
 #include <algorithm>
 
+#include "batch/exact_values.h"
 #include "batch/output_file.h"
 #include "batch/real_text.h"
 
 void formatResultsCsv(const ResultsTable& table, const BatchSteps& steps, std::string& csv) {
   csv =
       "rate,P1,P2,P3,M1,M2,M3,relErrP1,relErrP2,relErrP3,relErrM1,relErrM2,relErrM3,"
-      "arrivals1,arrivals2,arrivals3,refusals1,refusals2,refusals3,events,modelTime,end,stale\n";
+      "arrivals1,arrivals2,arrivals3,refusals1,refusals2,refusals3,events,modelTime,end,stale";
+  if (steps.exact != nullptr) csv += kExactCsvHeader;  // --exact: the textbook model's exact values
+  csv += '\n';
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   for (int i = 1; i <= count; ++i) {
     // A source whose statistics the realization never recomputed (a short
@@ -42,6 +45,7 @@ void formatResultsCsv(const ResultsTable& table, const BatchSteps& steps, std::s
     } else {
       csv += ",,,,,,,,,,,,,,,,";  // the 16 columns a results file does not hold
     }
+    if (steps.exact != nullptr) appendExactCsv(steps.exact->step[i], csv);
     csv += '\n';
   }
 }

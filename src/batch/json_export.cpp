@@ -47,24 +47,43 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
     for (int i = 1; i <= count; ++i) rates.push_back(realNumber(table.rate[i]));
     run["rates"] = rates;
   } else {
-    run["command"] = "sweep";
+    run["command"] = options.exactOnly ? "exact" : "sweep";
     run["sources"] = {realNumber(options.sourceRate[1]), realNumber(options.sourceRate[2]),
                       realNumber(options.sourceRate[3])};
     run["range"] = {{"from", realNumber(options.rateFrom)}, {"to", realNumber(options.rateTo)}};
     run["step"] = realNumber(options.rateStep);
+    if (options.model == SweepModel::textbook) {
+      const TextbookSettings& t = options.textbook;
+      run["model"] = "textbook";
+      run["shape"] = t.shape;
+      run["capacity"] = t.capacity;
+      run["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
+      run["precision"] = t.precision;
+      run["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
+      run["exact"] = options.exact || options.exactOnly;
+    } else {
+      run["model"] = "program";
+    }
     run["clock"] = options.clockFixed ? "fixed" : "system";
     if (options.clockFixed) run["clockValue"] = clockText(options.clock);
     run["maxEvents"] = options.maxEvents == 0 ? Json(nullptr) : Json(options.maxEvents);
     run["started"] = utcText(steps.started);
     run["ended"] = utcText(steps.ended);
     Json realizations = Json::array();
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count && !options.exactOnly; ++i) {
       const BatchStep& s = steps.step[i];
-      realizations.push_back({{"step", i},
-                              {"rate", realNumber(table.rate[i])},
-                              {"seededFrom", clockText(s.seededFrom)},
-                              {"events", s.events},
-                              {"end", s.capped ? "capped" : "converged"}});
+      Json realization{{"step", i}, {"rate", realNumber(table.rate[i])}};
+      const TextbookSettings& t = options.textbook;
+      if (options.model != SweepModel::textbook || !t.seedGiven) {
+        realization["seededFrom"] = clockText(s.seededFrom);
+      }
+      if (options.model == SweepModel::textbook) {
+        // The seed its generator started from, from --seed or the time of day.
+        realization["seed"] = realizationSeed(t.seedGiven ? t.seed : clockSeed(s.seededFrom), table.rate[i]);
+      }
+      realization["events"] = s.events;
+      realization["end"] = s.capped ? "capped" : "converged";
+      realizations.push_back(realization);
     }
     run["realizations"] = realizations;
   }

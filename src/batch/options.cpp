@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -23,7 +24,13 @@ namespace {
 
 // ---- The options ------------------------------------------------------------
 
-enum OptionId { kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kOut, kShow, kOptionCount };
+enum OptionId {
+  kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kOut, kShow,
+  kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
+  kOptionCount
+};
+// The first of the options that only the textbook model takes.
+constexpr int kFirstTextbookOption = kShape;
 
 // Every option, in the order the help lists them.
 struct OptionDef {
@@ -44,6 +51,23 @@ const OptionDef kOptions[kOptionCount] = {
     {"--max-events", "N", "cap on the events of each realization; 0: no cap", "100000000", "1000000", true},
     {"--out", "DIR", "folder the files are written into", ".", "results", false},
     {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", false},
+    {"--model", "program|textbook", "the model the sweep runs (see below)", "program", "textbook", true},
+    {"--shape", "N", "textbook model: exponential phases per arrival interval", "3", "3", true},
+    {"--capacity", "N", "textbook model: places in the buffer", "4", "4", true},
+    {"--order", "lifo|fifo", "textbook model: which waiting request the device takes", "lifo", "fifo", true},
+    {"--precision", "X", "textbook model: relative 95% half-width each P and M must reach", "0.1", "0.05", true},
+    {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1", true},
+};
+
+// Flags, given or not.
+enum FlagId { kExact, kExactOnly, kFlagCount };
+struct FlagDef {
+  const char* name;
+  const char* help;
+};
+const FlagDef kFlags[kFlagCount] = {
+    {"--exact", "textbook model: the exact P and M beside the simulated ones in results.csv"},
+    {"--exact-only", "textbook model: the exact P and M over the range, nothing simulated"},
 };
 
 // The texts given on the command line (or the defaults), and which options
@@ -191,8 +215,87 @@ bool sweepRatesFit(const BatchOptions& options, std::string& problem) {
   }
 }
 
+// A whole number from `low` to `high`.
+bool readWhole(std::string_view option, std::string_view text, std::uint64_t low, std::uint64_t high,
+               std::uint64_t& value, std::string& problem) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || stop != end || value < low || value > high) {
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is not a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high));
+    return false;
+  }
+  return true;
+}
+
+// The model, and for the textbook model its settings; the textbook model's
+// own options and flags are refused with the program's model.
+bool readModel(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], BatchOptions& options,
+               std::string& problem) {
+  const std::string& model = raw.text[kModel];
+  if (model != "program" && model != "textbook") {
+    problem = problemLine("--model: " + inQuotes(model) +
+                          " is not a model; give program (the program's own) or textbook");
+    return false;
+  }
+  options.model = model == "textbook" ? SweepModel::textbook : SweepModel::program;
+  if (options.model == SweepModel::program) {
+    const char* textbookOnly = nullptr;
+    for (int id = kFirstTextbookOption; id < kOptionCount && textbookOnly == nullptr; ++id) {
+      if (raw.given[id]) textbookOnly = kOptions[id].name;
+    }
+    for (int id = 0; id < kFlagCount && textbookOnly == nullptr; ++id) {
+      if (flagGiven[id]) textbookOnly = kFlags[id].name;
+    }
+    if (textbookOnly != nullptr) {
+      problem = problemLine(std::string(textbookOnly) +
+                            " is for the textbook model only; add --model textbook, or leave it out");
+      return false;
+    }
+    return true;
+  }
+
+  TextbookSettings& settings = options.textbook;
+  settings = defaultTextbookSettings();
+  settings.maxEvents = 0;  // --max-events is the cap of a batch run
+  std::uint64_t whole = 0;
+  if (!readWhole("--shape", raw.text[kShape], 1, kTextbookMaxShape, whole, problem)) return false;
+  settings.shape = static_cast<int>(whole);
+  if (!readWhole("--capacity", raw.text[kCapacity], 1, kTextbookMaxCapacity, whole, problem)) return false;
+  settings.capacity = static_cast<int>(whole);
+  const std::string& order = raw.text[kOrder];
+  if (order != "lifo" && order != "fifo") {
+    problem = problemLine("--order: " + inQuotes(order) +
+                          " is not an order; give lifo (the last placed is served first) or fifo");
+    return false;
+  }
+  settings.order = order == "fifo" ? QueueOrder::fifo : QueueOrder::lifo;
+  Real precision;
+  if (!readNumber("--precision", raw.text[kPrecision], precision, problem)) return false;
+  if (!(precision > 0) || precision > 1) {
+    problem = problemLine("--precision: " + inQuotes(raw.text[kPrecision]) +
+                          " must lie above 0 and at most 1 (0.1: each half-width below a tenth of its value)");
+    return false;
+  }
+  int unused = 0;
+  settings.precision = static_cast<double>(parseReal(raw.text[kPrecision], unused));  // as typed, not rounded
+  if (raw.given[kSeed]) {
+    if (!readWhole("--seed", raw.text[kSeed], 0, UINT64_MAX, settings.seed, problem)) return false;
+    settings.seedGiven = true;
+  }
+  options.exact = flagGiven[kExact];
+  options.exactOnly = flagGiven[kExactOnly];
+  if (options.exact && options.exactOnly) {
+    problem = problemLine("--exact and --exact-only cannot go together: --exact-only simulates nothing");
+    return false;
+  }
+  return true;
+}
+
 // The options of a sweep, read from their texts; on a problem, one line.
-bool readSweep(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+bool readSweep(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], BatchOptions& options,
+               std::string& problem) {
+  if (!readModel(raw, flagGiven, options, problem)) return false;
   if (!readSources(raw.text[kSources], options.sourceRate, problem) ||
       !readNumber("--from", raw.text[kFrom], options.rateFrom, problem) ||
       !readNumber("--to", raw.text[kTo], options.rateTo, problem) ||
@@ -285,6 +388,17 @@ constexpr const char* kFooter =
     "which with the default sources takes minutes above a device rate of about 110\n"
     "and hours above about 150, as refusals grow rare.\n"
     "\n"
+    "Two models. program (the default) is smo's own: every pending interval is kept\n"
+    "as drawn and not reduced by the time that passes, and an idle device discards\n"
+    "them. textbook: the sources run on whatever the device does, every event\n"
+    "happens at its own time, in double precision; --shape phases per arrival\n"
+    "interval, --capacity places, --order lifo or fifo. Each realization runs until\n"
+    "the 95% half-width of every P and M (batch means) is below --precision times\n"
+    "its value. With --seed N the realization at a device rate draws the same\n"
+    "numbers in every run; without it the time of day seeds it. --exact adds the\n"
+    "exact P1..P3 and M1..M3 of the textbook model to results.csv; --exact-only\n"
+    "writes them (results.csv and the charts) without simulating.\n"
+    "\n"
     "Files written into --out (a missing folder is made):\n"
     "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"
     "  fileout.dat     six lines appended per realization, as smo appends them\n"
@@ -346,6 +460,8 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   }
   bool report = false;
   app.add_flag("--report", report, "write report.html and report.pdf as well");
+  bool flagGiven[kFlagCount] = {};
+  for (int id = 0; id < kFlagCount; ++id) app.add_flag(kFlags[id].name, flagGiven[id], kFlags[id].help);
 
   try {
     app.parse(argc, argv);
@@ -375,9 +491,15 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
         return;
       }
     }
+    for (int id = 0; id < kFlagCount; ++id) {
+      if (flagGiven[id]) {
+        request.text = problemLine(std::string("--show runs no sweep, so ") + kFlags[id].name + " cannot go with it");
+        return;
+      }
+    }
     options.showFile = raw.text[kShow];
     request.command = BatchCommand::showResults;
     return;
   }
-  if (readSweep(raw, options, request.text)) request.command = BatchCommand::runSweep;
+  if (readSweep(raw, flagGiven, options, request.text)) request.command = BatchCommand::runSweep;
 }

@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
+#include "shell/program.h"
+#include "sim/textbook_realization.h"
 
 struct BatchOptions {
   OneBased<Real, 3> sourceRate;  // --sources, default 100, 101, 92
@@ -22,6 +24,10 @@ struct BatchOptions {
   std::string outDir;            // --out, default "."
   std::string showFile;          // --show; empty: run a sweep
   bool report;                   // --report: report.html, report.pdf and the report charts as well
+  SweepModel model;              // --model program|textbook, default program
+  TextbookSettings textbook;     // --shape, --capacity, --order, --precision, --seed (textbook model only)
+  bool exact;                    // --exact: the exact values beside the simulated ones (textbook model only)
+  bool exactOnly;                // --exact-only: the exact values alone, nothing simulated
 };
 
 // The cap on the events of one realization when --max-events is not given:

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "batch/batch_messages.h"
+#include "batch/exact_values.h"
 #include "batch/real_text.h"
 #include "platform/version.h"
 
@@ -18,6 +19,22 @@ constexpr const char* kModelText =
     "The program's model: three sources with Erlang-3 intervals, one device with a constant service time, "
     "four waiting places, refusals when they are full.";
 constexpr const char* kSweepBar = "P × relErrP, the half-width its realization's stopping rule measured";
+constexpr const char* kTextbookModel = "the textbook model";
+constexpr const char* kTextbookText =
+    "The textbook model: three renewal sources with Erlang intervals that run on whatever the device does, "
+    "one device with a constant service time, a buffer with refusals when it is full; every event at its own time.";
+constexpr const char* kTextbookBar =
+    "the 95% confidence interval of the realization (batch means); an M without one shows no bar";
+
+// The textbook engine's relative half-width of a value, or 10 while it has
+// none (the measure the program's engine also starts from).
+bool hasInterval(Real measure) { return measure < 10.0L; }
+
+std::string textbookText(const BatchOptions& options) {
+  const TextbookSettings& t = options.textbook;
+  return "shape " + std::to_string(t.shape) + ", " + std::to_string(t.capacity) + " places, " +
+         (t.order == QueueOrder::lifo ? "last-in first-out" : "first-in first-out");
+}
 
 std::string sourcesText(const BatchOptions& options) {
   return storedRealText(options.sourceRate[1]) + ", " + storedRealText(options.sourceRate[2]) + ", " +
@@ -49,9 +66,10 @@ void fillValues(const ResultsTable& table, int i, ReportRow& row) {
 void reportFromSweep(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                      ReportData& data) {
   data = ReportData{};
-  data.title = "Sources " + sourcesText(options) + " · " + kProgramModel;
-  data.model = kModelText;
-  data.barMeaning = kSweepBar;
+  const bool textbook = options.model == SweepModel::textbook;
+  data.title = "Sources " + sourcesText(options) + " · " + (textbook ? kTextbookModel : kProgramModel);
+  data.model = textbook ? kTextbookText : kModelText;
+  data.barMeaning = textbook ? kTextbookBar : kSweepBar;
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   int capped = 0;
   std::string stale;
@@ -75,21 +93,39 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
         // relErrP is 10 while a source has had no refusal; its P is then 0
         // and so is the bar.
         row.P[k].halfWidth = row.P[k].value * step.relErrP[k].value();
+        // The textbook engine's measures are relative 95% half-widths, M's too.
+        if (textbook && !hasInterval(step.relErrP[k])) row.P[k].halfWidth = NAN;
+        if (textbook && hasInterval(step.relErrM[k])) row.M[k].halfWidth = row.M[k].value * step.relErrM[k].value();
+      }
+    }
+    if (steps.exact != nullptr && i <= steps.exact->count) {
+      for (int k = 1; k <= 3; ++k) {
+        row.P[k].exact = steps.exact->step[i].P[k];
+        row.M[k].exact = steps.exact->step[i].M[k];
       }
     }
     capped += row.capped;
     data.rows.push_back(row);
   }
   data.facts = {
-      {"Model", kProgramModel},
+      {"Model", textbook ? std::string(kTextbookModel) + ": " + textbookText(options) : std::string(kProgramModel)},
       {"Source rates", sourcesText(options)},
       {"Device rates", "from " + storedRealText(options.rateFrom) + " to " + storedRealText(options.rateTo) +
                            " in steps of " + storedRealText(options.rateStep)},
       {"Realizations", std::to_string(count) + " (" + std::to_string(capped) + " capped)"},
-      {"Clock", options.clockFixed ? "fixed at " + clockText(options.clock) + " for every realization"
-                                   : "read from the system at each realization"},
+      {textbook ? "Seed" : "Clock",
+       textbook ? (options.textbook.seedGiven ? std::to_string(options.textbook.seed) + ", mixed with each device rate"
+                                               : "from the time of day at each realization")
+                : (options.clockFixed ? "fixed at " + clockText(options.clock) + " for every realization"
+                                      : "read from the system at each realization")},
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
   };
+  if (textbook) {
+    char precision[32];
+    std::snprintf(precision, sizeof precision, "%g (every relative 95%% half-width below it)", options.textbook.precision);
+    data.facts.push_back({"Precision", precision});
+  }
+  if (steps.exact != nullptr) data.facts.push_back({"Exact values", "the stationary solution of the textbook model"});
   if (!stale.empty()) data.facts.push_back({"No values (never recomputed in a capped realization)", stale});
   if (steps.recorded) {
     data.facts.push_back({"Started", utcText(steps.started)});

@@ -56,6 +56,8 @@ bool runBatchSweep(const BatchOptions& options, const BatchSession& session, Bat
   InitGraph(data.graphDriver, data.graphMode, "");
   setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
                  options.rateStep, options.rateTo, data.modelParams);
+  data.sweepModel = options.model;
+  data.textbook = options.textbook;
 
   SweepPlan plan;
   planRateSweep(data.modelParams, plan);

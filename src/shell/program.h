@@ -7,6 +7,11 @@
 #include "params/model_params.h"
 #include "results/results_table.h"
 #include "sim/sim_state.h"
+#include "sim/textbook_realization.h"
+
+// Which model the sweep runs: the program's own (zero, so the program starts
+// with it) or the textbook model with the textbook engine.
+enum class SweepModel : std::uint8_t { program, textbook };
 
 struct ProgramData {
   ModelParams modelParams;
@@ -18,6 +23,8 @@ struct ProgramData {
   bool lastRealizationFlag;   // the realization about to run is the last one
   std::int16_t graphDriver;   // 0 asks for automatic detection
   std::int16_t graphMode;
+  SweepModel sweepModel;         // zero-filled: the program's own model
+  TextbookSettings textbook;     // the textbook model beyond the rates, when it is chosen
 };
 
 // The one instance, zero-filled before the program runs.

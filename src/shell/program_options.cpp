@@ -40,7 +40,16 @@ constexpr const char* kFooter =
 
 // Every option of smo is declared here, its value bound to `options`.
 void declareOptions(CLI::App& app, ProgramOptions& options) {
-  (void)options;
+  app.add_option_function<std::string>(
+         "--model",
+         [&options](const std::string& name) {
+           options.model = name == "textbook" ? SweepModel::textbook : SweepModel::program;
+         },
+         "the model the sweeps run: program (the default: pending intervals are kept\n"
+         "as drawn and dropped when the device goes idle) or textbook (the sources run\n"
+         "on whatever the device does; every event happens at its own time)")
+      ->check(CLI::IsMember({"program", "textbook"}))
+      ->option_text("program|textbook");
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string(kName) + " " + kSmoVersion, "print the version and exit");
 }
@@ -94,4 +103,9 @@ bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, st
     return false;
   }
   return true;
+}
+
+void applyProgramOptions(const ProgramOptions& options, ProgramData& data) {
+  data.sweepModel = options.model;
+  if (options.model == SweepModel::textbook) data.textbook = defaultTextbookSettings();
 }

@@ -5,8 +5,12 @@
 
 #include <ostream>
 
+#include "shell/program.h"
+
 // What the command line sets for the run.
-struct ProgramOptions {};
+struct ProgramOptions {
+  SweepModel model;  // --model program|textbook; zero: the program's own
+};
 
 // Reads the command line into `options`. Returns true when the program is
 // to start. Otherwise it has written the help or the version to `out`
@@ -15,3 +19,8 @@ struct ProgramOptions {};
 // window.
 bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err, int& exitStatus,
                         ProgramOptions& options);
+
+// Puts what the options chose into the program-level data: the model the
+// sweeps run, and for the textbook model its defaults (shape 3, four places,
+// last-in first-out, precision 0.1, seeded from the clock).
+void applyProgramOptions(const ProgramOptions& options, ProgramData& data);

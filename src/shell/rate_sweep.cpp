@@ -15,6 +15,7 @@
 #include "shell/sweep_check.h"
 #include "sim/realization.h"
 #include "sim/sim_state.h"
+#include "sim/textbook_realization.h"
 
 SweepObserver sweepObserver;
 
@@ -39,7 +40,12 @@ void runRateSweep() {
     ClearDevice();
     data.abortFlag = false;
     if (rateReachesEnd(data.currentRate, params)) data.lastRealizationFlag = true;
-    runRealization(data.abortFlag, data.currentRate, data.lastRealizationFlag, data.simState);
+    if (data.sweepModel == SweepModel::textbook) {
+      runTextbookRealization(data.abortFlag, data.currentRate, data.lastRealizationFlag, data.simState,
+                             data.textbook);
+    } else {
+      runRealization(data.abortFlag, data.currentRate, data.lastRealizationFlag, data.simState);
+    }
 
     // The step is recorded whether or not the user stopped.
     const int step = table.count;

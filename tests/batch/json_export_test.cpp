@@ -25,7 +25,7 @@ TEST(JsonExportTest, ASweepsRecordSaysHowItWasMade) {
       {{"--sources", "100,101,0.5", "--from", "0.7", "--to", "0.7", "--step", "0.04", "--clock", "1:02:03.04",
         "--max-events", "500"},
        R"({"program": "smo-batch", "version": ")" SMO_VERSION R"(", "command": "sweep",
-           "sources": [100, 101, 0.5], "range": {"from": 0.7, "to": 0.7}, "step": 0.04,
+           "sources": [100, 101, 0.5], "range": {"from": 0.7, "to": 0.7}, "step": 0.04, "model": "program",
            "clock": "fixed", "clockValue": "01:02:03.04", "maxEvents": 500,
            "started": "2026-12-23T04:26:40Z", "ended": "2026-12-23T04:28:45Z",
            "realizations": [
@@ -34,7 +34,7 @@ TEST(JsonExportTest, ASweepsRecordSaysHowItWasMade) {
       // The system clock and no cap.
       {{"--from", "0.7", "--to", "0.7", "--step", "0.04", "--max-events", "0"},
        R"({"program": "smo-batch", "version": ")" SMO_VERSION R"(", "command": "sweep",
-           "sources": [100, 101, 92], "range": {"from": 0.7, "to": 0.7}, "step": 0.04,
+           "sources": [100, 101, 92], "range": {"from": 0.7, "to": 0.7}, "step": 0.04, "model": "program",
            "clock": "system", "maxEvents": null,
            "started": "2026-12-23T04:26:40Z", "ended": "2026-12-23T04:28:45Z",
            "realizations": [

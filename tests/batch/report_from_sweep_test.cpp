@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "batch/exact_values.h"
 #include "batch/report_table.h"
 
 namespace {
@@ -85,6 +86,59 @@ TEST(ReportFromSweep, BarOfPFromItsPrecisionMeasureNoneForM) {
     }
   }
   EXPECT_TRUE(clockNamed);
+}
+
+// The textbook engine's measures are relative 95% half-widths of P and of M,
+// 10 while there is none; the exact values of --exact go beside them.
+TEST(ReportFromSweep, TextbookSweepHasIntervalsForBothAndTheExactValues) {
+  ResultsTable table;
+  BatchSteps steps;
+  fill(table, steps);
+  steps.step[1].relErrM[2] = 10.0;  // M of source 2 has no interval yet
+  steps.step[2].relErrP[1] = 10.0;  // nor P of source 1 at the second rate
+  ExactSweep exact{};
+  exact.count = 2;
+  for (int i = 1; i <= 2; ++i) {
+    for (int k = 1; k <= 3; ++k) {
+      exact.step[i].P[k] = 0.01 * i + 0.1 * k;
+      exact.step[i].M[k] = 0.001 * i + 0.01 * k;
+    }
+  }
+  steps.exact = &exact;
+  BatchOptions options{};
+  options.sourceRate[1] = 100;
+  options.sourceRate[2] = 101;
+  options.sourceRate[3] = 92;
+  options.model = SweepModel::textbook;
+  options.textbook = defaultTextbookSettings();
+  ReportData data;
+  reportFromSweep(options, table, steps, data);
+
+  EXPECT_EQ(data.title, "Sources 100, 101, 92 · the textbook model");
+  ASSERT_EQ(data.rows.size(), 2u);
+  for (int i = 1; i <= 2; ++i) {
+    const ReportRow& row = data.rows[i - 1];
+    for (int k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(testing::Message() << "step " << i << " source " << k);
+      if (i == 2 && k == 1) {
+        EXPECT_TRUE(std::isnan(row.P[k].halfWidth));
+      } else {
+        EXPECT_DOUBLE_EQ(row.P[k].halfWidth, table.P[i][k].value() * steps.step[i].relErrP[k].value());
+      }
+      if (i == 1 && k == 2) {
+        EXPECT_TRUE(std::isnan(row.M[k].halfWidth));
+      } else {
+        EXPECT_DOUBLE_EQ(row.M[k].halfWidth, table.M[i][k].value() * steps.step[i].relErrM[k].value());
+      }
+      EXPECT_EQ(row.P[k].exact, exact.step[i].P[k]);
+      EXPECT_EQ(row.M[k].exact, exact.step[i].M[k]);
+    }
+  }
+  bool modelNamed = false;
+  for (const auto& [label, value] : data.facts) {
+    if (label == "Model") modelNamed = value.find("last-in first-out") != std::string::npos;
+  }
+  EXPECT_TRUE(modelNamed);
 }
 
 TEST(ReportFromSweep, SavedFileHasNoBars) {

@@ -81,4 +81,36 @@ TEST(ProgramOptions, EverythingElseIsRefusedInOneLine) {
   }
 }
 
+// --model chooses the model of every sweep; the textbook one comes with its
+// defaults. No --model leaves the program's own.
+TEST(ProgramOptions, ModelChoosesTheSweepsModel) {
+  const struct {
+    std::vector<const char*> args;
+    SweepModel model;
+  } rows[] = {{{}, SweepModel::program},
+              {{"--model", "program"}, SweepModel::program},
+              {{"--model", "textbook"}, SweepModel::textbook},
+              {{"--model=textbook"}, SweepModel::textbook}};
+  for (const auto& row : rows) {
+    std::vector<const char*> args = row.args;
+    args.insert(args.begin(), "smo");
+    std::ostringstream out, err;
+    int status = -1;
+    ProgramOptions options;
+    ASSERT_TRUE(readProgramOptions(static_cast<int>(args.size()), args.data(), out, err, status, options)) << err.str();
+    EXPECT_EQ(options.model, row.model);
+    ProgramData data{};
+    applyProgramOptions(options, data);
+    EXPECT_EQ(data.sweepModel, row.model);
+    EXPECT_EQ(data.textbook.shape, row.model == SweepModel::textbook ? 3 : 0);
+    EXPECT_EQ(data.textbook.capacity, row.model == SweepModel::textbook ? 4 : 0);
+  }
+  const Outcome bad = read({"--model", "book"});
+  EXPECT_FALSE(bad.start);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--model"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err.back(), '\n');
+  EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);  // one line
+}
+
 }  // namespace

@@ -1,0 +1,46 @@
+// The exact values of the textbook model beside a batch sweep (--exact) or
+// instead of it (--exact-only): the exact P and M per source at every device
+// rate of the sweep, solved before anything runs, so that a rate the exact
+// solution cannot take refuses the run with nothing written.
+#pragma once
+
+#include <string>
+
+#include "batch/batch_steps.h"
+#include "batch/options.h"
+#include "platform/one_based.h"
+#include "results/results_table.h"
+
+struct ExactStep {
+  OneBased<double, 3> P;
+  OneBased<double, 3> M;
+};
+
+struct ExactSweep {
+  int count;                             // the sweep's realizations (at most maxSteps)
+  OneBased<Real, maxSteps> rate;         // the device rates as the sweep stores them
+  OneBased<ExactStep, maxSteps> step;
+};
+
+// Solves the textbook model of `options` at every device rate of its sweep;
+// false, with one line in `problem`, when one of them cannot be solved.
+bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string& problem);
+
+// The CSV columns of the exact values: a header part ",P1exact,...,M3exact"
+// and a row part, each value the shortest text that reads back as the same
+// double.
+constexpr const char* kExactCsvHeader = ",P1exact,P2exact,P3exact,M1exact,M2exact,M3exact";
+void appendExactCsv(const ExactStep& step, std::string& csv);
+
+// --exact: a table for the terminal, one line per device rate and source:
+// the simulated P and M with their 95% half-widths, whether the exact value
+// lies inside, and the exact value. An M without an interval (its measure
+// is 10: the lifo buffer did not empty in every batch) says so.
+void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, const ExactSweep& exact,
+                           std::string& text);
+
+// --exact-only: the results table of the exact values (rounded to stored
+// reals), scaled for the charts; and results.csv of them: rate,
+// P1exact..M3exact.
+void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table);
+void formatExactCsv(const ExactSweep& exact, std::string& csv);
