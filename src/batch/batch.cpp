@@ -16,6 +16,7 @@
 #include "batch/options.h"
 #include "batch/out_folder.h"
 #include "batch/png_export.h"
+#include "batch/replications.h"
 #include "batch/run.h"
 #include "batch/session.h"
 #include "platform/graphics.h"
@@ -32,6 +33,8 @@ bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::stri
   formatResultsCsv(table, steps, csv);
   return writeCsvFile(csv, problem) && writeChartFiles(table, problem);
 }
+
+}  // namespace
 
 int runSweep(const BatchOptions& options) {
   std::string problem;
@@ -57,6 +60,8 @@ int runSweep(const BatchOptions& options) {
                static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, options.outDir.c_str());
   return 0;
 }
+
+namespace {
 
 // Says why a saved results file cannot be shown, as the results view checks it.
 std::string loadProblemLine(const std::string& path, LoadProblem problem) {
@@ -133,6 +138,8 @@ int runBatch(int argc, const char* const* argv) {
       return kBatchRefused;
     case BatchCommand::runSweep:
       return runSweep(request.options);
+    case BatchCommand::runReplications:
+      return runReplications(request.options);
     case BatchCommand::showResults:
       return showResults(request.options);
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "batch/batch_messages.h"
+#include "batch/replication_seeds.h"
 #include "params/model_params.h"
 #include "platform/number_text.h"
 #include "shell/sweep_check.h"
@@ -21,6 +22,9 @@ namespace {
 // 2^127 − 2^86: from this magnitude on, storing rounds beyond the largest
 // stored real, (2 − 2^-39) × 2^126, and would end the program with code 205.
 constexpr Extended kStoredLimit = 0x1p127L - 0x1p86L;
+
+// More child processes at once than any machine has processors for.
+constexpr int kMaxJobs = 1024;
 
 // ---- Reading the options ----------------------------------------------------
 
@@ -90,6 +94,19 @@ bool readClock(std::string_view text, TimeOfDay& time, std::string& problem) {
   return ok;
 }
 
+// A whole number from `least` to `most`.
+bool readCount(std::string_view option, std::string_view text, int least, int most, int& value,
+               std::string& problem) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || stop != end || value < least || value > most) {
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is not a whole number from " +
+                          std::to_string(least) + " to " + std::to_string(most));
+    return false;
+  }
+  return true;
+}
+
 bool readEventCap(std::string_view text, std::uint64_t& cap, std::string& problem) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, cap);
@@ -138,6 +155,12 @@ constexpr const char* kFooter =
     "so a run can be repeated bit for bit; without it the system clock is read.\n"
     "--max-events ends a realization that has not met its stopping rule after N\n"
     "events; it is recorded like the others and marked capped, and the sweep goes on.\n"
+    "--replications N runs N independent sweeps of the same parameters, each at its\n"
+    "own fixed clock derived from --clock (or from the system clock), in folders\n"
+    "rep-001, rep-002, ... of --out, at most --jobs at a time, and writes summary.csv:\n"
+    "per device rate the mean of P1..P3 and M1..M3 over the replications with the\n"
+    "half-width of its 95% confidence interval, and how many were capped there.\n"
+    "run.json names each replication's clock, to rerun it alone with --clock.\n"
     "\n"
     "Files written into --out (a missing folder is made):\n"
     "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"
@@ -152,7 +175,8 @@ constexpr const char* kFooter =
     "Progress goes to stderr: one line per realization, and a live bar on a terminal.\n"
     "Exit status: 0 done; 2 refused, with nothing written (a bad option, parameters\n"
     "a sweep cannot run, a folder that cannot be written, a missing or damaged\n"
-    "results file); 1 results.csv or a chart could not be written.";
+    "results file); 1 results.csv or a chart could not be written; 3 a replication\n"
+    "failed (the summary holds the others).";
 
 }  // namespace
 
@@ -190,6 +214,13 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   app.add_option("--out", out, "folder the files are written into")->type_name("DIR")->capture_default_str();
   CLI::Option* showOption =
       app.add_option("--show", show, "export a saved laststat.rez; runs nothing")->type_name("FILE");
+  std::string replications;
+  std::string jobs;
+  CLI::Option* replicationsOption =
+      app.add_option("--replications", replications, "independent sweeps, summarized with 95% intervals")
+          ->type_name("N");
+  CLI::Option* jobsOption =
+      app.add_option("--jobs", jobs, "replications run at once (default: one per processor)")->type_name("J");
 
   try {
     app.parse(argc, argv);
@@ -213,6 +244,12 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
         return;
       }
     }
+    for (const CLI::Option* sweepOption : {replicationsOption, jobsOption}) {
+      if (!sweepOption->empty()) {
+        request.text = problemLine("--show runs no sweep, so " + sweepOption->get_name() + " cannot go with it");
+        return;
+      }
+    }
     options.showFile = show;
     request.command = BatchCommand::showResults;
     return;
@@ -228,6 +265,17 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     options.clockFixed = true;
   }
   if (!capOption->empty() && !readEventCap(maxEvents, options.maxEvents, problem)) return;
+  if (!replicationsOption->empty() &&
+      !readCount("--replications", replications, 1, kMaxReplications, options.replications, problem)) {
+    return;
+  }
+  if (!jobsOption->empty()) {
+    if (replicationsOption->empty()) {
+      problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
+      return;
+    }
+    if (!readCount("--jobs", jobs, 1, kMaxJobs, options.jobs, problem)) return;
+  }
   if (!(options.rateTo > 0)) {
     problem = problemLine("--to must be above 0 (it is a device rate)");
     return;
@@ -242,5 +290,5 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     problem = sweepRefusalLine(check, params);
     return;
   }
-  request.command = BatchCommand::runSweep;
+  request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
 }

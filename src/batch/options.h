@@ -21,10 +21,13 @@ struct BatchOptions {
   std::uint64_t maxEvents;       // --max-events; 0: no cap
   std::string outDir;            // --out, default "."
   std::string showFile;          // --show; empty: run a sweep
+  int replications;              // --replications; 0: one sweep, no replications
+  int jobs;                      // --jobs: replications run at once; 0: one per processor
 };
 
 enum class BatchCommand {
   runSweep,     // run the sweep of `options`
+  runReplications,  // run options.replications sweeps of `options`
   showResults,  // export options.showFile
   printHelp,    // `text` holds the help
   refuse,       // `text` holds one line saying what is wrong
@@ -40,6 +43,7 @@ struct BatchRequest {
 // the program with the fatal error report and its own code.
 constexpr int kBatchRefused = 2;      // bad arguments, a sweep that cannot run, an unusable file or folder
 constexpr int kBatchWriteFailed = 1;  // the CSV or a chart could not be written
+constexpr int kBatchReplicationFailed = 3;  // a replication failed; the summary holds the others
 
 // Reads the command line (argv[0] is the program). Numbers are read as the
 // field editor reads them and stored as the parameters store them; a zero

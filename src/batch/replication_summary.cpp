@@ -1,0 +1,72 @@
+// Means and t-intervals over replications, and summary.csv.
+#include "batch/replication_summary.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "batch/real_text.h"
+
+bool addReplication(const ReplicationResult& result, ReplicationSummary& summary, std::string& problem) {
+  if (summary.replications > 0) {
+    if (result.count != summary.count) {
+      problem = std::to_string(result.count) + " steps where the others have " + std::to_string(summary.count);
+      return false;
+    }
+    for (int i = 1; i <= result.count; ++i) {
+      if (result.step[i].rate.value() != summary.step[i].rate.value()) {
+        problem = "step " + std::to_string(i) + " is at rate " + storedRealText(result.step[i].rate) +
+                  " where the others are at " + storedRealText(summary.step[i].rate);
+        return false;
+      }
+    }
+  } else {
+    summary.count = result.count;
+    for (int i = 1; i <= result.count; ++i) {
+      summary.step[i] = SummaryStep{};
+      summary.step[i].rate = result.step[i].rate;
+      summary.step[i].firstRelErrP = result.step[i].relErrP;
+    }
+  }
+  ++summary.replications;
+  for (int i = 1; i <= result.count; ++i) {
+    const ReplicationStep& s = result.step[i];
+    SummaryStep& sum = summary.step[i];
+    for (int k = 1; k <= 3; ++k) {
+      addValue(s.P[k].value(), sum.P[k]);
+      addValue(s.M[k].value(), sum.M[k]);
+    }
+    sum.capped += s.capped;
+  }
+  return true;
+}
+
+std::string doubleText(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc{} ? std::string(text, end) : std::string();
+}
+
+namespace {
+
+// The half-width's text: empty where no interval exists.
+std::string halfText(const RunningMean& running) {
+  const double h = halfWidth95(running);
+  return std::isnan(h) ? std::string() : doubleText(h);
+}
+
+}  // namespace
+
+void formatSummaryCsv(const ReplicationSummary& summary, std::string& csv) {
+  csv =
+      "rate,P1,P2,P3,M1,M2,M3,halfP1,halfP2,halfP3,halfM1,halfM2,halfM3,"
+      "replications,capped\n";
+  for (int i = 1; i <= summary.count; ++i) {
+    const SummaryStep& s = summary.step[i];
+    csv += storedRealText(s.rate);
+    for (int k = 1; k <= 3; ++k) csv += "," + doubleText(s.P[k].mean);
+    for (int k = 1; k <= 3; ++k) csv += "," + doubleText(s.M[k].mean);
+    for (int k = 1; k <= 3; ++k) csv += "," + halfText(s.P[k]);
+    for (int k = 1; k <= 3; ++k) csv += "," + halfText(s.M[k]);
+    csv += "," + std::to_string(summary.replications) + "," + std::to_string(s.capped) + "\n";
+  }
+}

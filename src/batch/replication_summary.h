@@ -1,0 +1,42 @@
+// The summary of a replicated sweep: per device rate and source the mean of
+// P and of M over the replications with a 95% confidence interval, and per
+// rate how many replications were capped there. Replications are added one
+// at a time in the order of their numbers, so the summary keeps nothing per
+// replication and comes out the same bit for bit however they were run.
+#pragma once
+
+#include <string>
+
+#include "batch/mean_interval.h"
+#include "batch/replication_result.h"
+#include "platform/one_based.h"
+#include "platform/stored_real.h"
+#include "results/results_table.h"
+
+struct SummaryStep {
+  Real rate;
+  OneBased<RunningMean, 3> P;
+  OneBased<RunningMean, 3> M;
+  OneBased<Real, 3> firstRelErrP;  // P's precision measure in the first replication added
+  int capped;                      // replications whose realization at this rate was capped
+};
+
+struct ReplicationSummary {
+  int replications;  // added so far
+  int count;         // steps of every replication (0 before the first)
+  OneBased<SummaryStep, maxSteps> step;
+};
+
+// Adds one replication. It must have the steps and rates of those added
+// before; if not, nothing is added and `problem` says what differs.
+bool addReplication(const ReplicationResult& result, ReplicationSummary& summary, std::string& problem);
+
+constexpr const char* kSummaryCsvName = "summary.csv";
+
+// A header, then one row per device rate: rate, P1..P3 and M1..M3 (the
+// means), halfP1..halfP3 and halfM1..halfM3 (the half-widths of their 95%
+// intervals, empty with one replication), replications, capped.
+void formatSummaryCsv(const ReplicationSummary& summary, std::string& csv);
+
+// The shortest decimal text that reads back as the same double.
+std::string doubleText(double value);

@@ -1,0 +1,148 @@
+// The replications of a batch run. The program's engine keeps its data,
+// its backend and its hooks process-wide, so each replication is a forked
+// child that runs the plain sweep into its folder and exits; the parent
+// keeps only which replications failed and, once all have ended, reads
+// their results one at a time in the order of their numbers, so the
+// summary is the same bit for bit for any number of jobs.
+#include "batch/replications.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "batch/batch.h"
+#include "batch/batch_messages.h"
+#include "batch/child_processes.h"
+#include "batch/csv_export.h"
+#include "batch/out_folder.h"
+#include "batch/replication_record.h"
+#include "batch/replication_seeds.h"
+#include "batch/replication_summary.h"
+#include "batch/session.h"
+
+namespace {
+
+constexpr const char* kProgressLogName = "progress.log";
+
+// In the child: its sweep's lines go to progress.log in its folder, so the
+// parent's stderr keeps one line per replication. When the folder cannot be
+// made, stderr stays as it is and the sweep's refusal shows there.
+void sendProgressToLog(const std::string& folder) {
+  ::mkdir(folder.c_str(), 0777);
+  const std::string path = folder + "/" + kProgressLogName;
+  const int log = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (log < 0) return;
+  ::dup2(log, STDERR_FILENO);
+  ::close(log);
+}
+
+BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSeed, int replication) {
+  BatchOptions one = options;
+  one.replications = 0;
+  one.jobs = 0;
+  one.outDir = replicationFolder(replication, options.replications);
+  one.clockFixed = true;
+  one.clock = replicationClock(runSeed, replication);
+  return one;
+}
+
+bool writeTextFile(const char* name, const std::string& text, std::string& problem) {
+  std::FILE* file = std::fopen(name, "wb");
+  bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file != nullptr && std::fclose(file) != 0) ok = false;
+  if (!ok) problem = problemLine(std::string("could not write ") + name);
+  return ok;
+}
+
+}  // namespace
+
+std::string replicationFolder(int replication, int count) {
+  const int digits = std::max<int>(3, static_cast<int>(std::to_string(count).size()));
+  std::string number = std::to_string(replication);
+  if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
+  return "rep-" + number;
+}
+
+std::uint64_t runSeedOf(const BatchOptions& options) {
+  BatchBackend clock(options);  // --clock when given, else the system clock
+  return clockRunSeed(clock.timeOfDay());
+}
+
+int runReplications(const BatchOptions& options) {
+  using Clock = std::chrono::steady_clock;
+  const int count = options.replications;
+  const int jobs = std::min(count, options.jobs > 0 ? options.jobs : availableProcessors());
+  const std::uint64_t runSeed = runSeedOf(options);
+
+  std::string problem;
+  BatchSession session(options);  // gives the starting folder back at the end
+  const char* const names[2] = {kSummaryCsvName, kRunRecordName};
+  if (!enterOutFolder(options.outDir, names, 2, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchRefused;
+  }
+  if (!writeReplicationRecord(options, runSeed, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+
+  // One flag per replication is all the parent keeps while they run.
+  std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
+  int failures = 0;
+  int ended = 0;
+  const Clock::time_point start = Clock::now();
+  runInChildren(
+      count, jobs,
+      [&](int replication) {
+        const BatchOptions one = replicationOptions(options, runSeed, replication);
+        sendProgressToLog(one.outDir);
+        return runSweep(one);
+      },
+      [&](int replication, const ChildEnd& end) {
+        ++ended;
+        const std::string folder = replicationFolder(replication, count);
+        const std::string clock = clockText(replicationClock(runSeed, replication));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (childSucceeded(end)) {
+          std::fprintf(stderr, "replication %d done (%s, clock %s)  %d/%d  %.1f s\n", replication, folder.c_str(),
+                       clock.c_str(), ended, count, seconds);
+          return;
+        }
+        failed[static_cast<std::size_t>(replication)] = true;
+        ++failures;
+        std::fprintf(stderr, "%s\n",
+                     problemLine("replication " + std::to_string(replication) + " (" + folder + ", clock " + clock +
+                                 ") failed: " + childEndText(end) + "; see " + folder + "/" + kProgressLogName)
+                         .c_str());
+      });
+
+  // The results, one replication at a time, in the order of their numbers.
+  ReplicationSummary summary{};
+  for (int replication = 1; replication <= count; ++replication) {
+    if (failed[static_cast<std::size_t>(replication)]) continue;
+    const std::string folder = replicationFolder(replication, count);
+    ReplicationResult result;
+    if (!readReplicationFile(folder + "/" + kCsvName, result, problem) ||
+        !addReplication(result, summary, problem)) {
+      ++failures;
+      std::fprintf(stderr, "%s\n",
+                   problemLine("replication " + std::to_string(replication) + " (" + folder +
+                               ") is left out of the summary: " + problem)
+                       .c_str());
+    }
+  }
+
+  std::string csv;
+  formatSummaryCsv(summary, csv);
+  if (!writeTextFile(kSummaryCsvName, csv, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+  std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,
+               jobs, kSummaryCsvName, options.outDir.c_str());
+  return failures > 0 ? kBatchReplicationFailed : 0;
+}
