@@ -25,8 +25,15 @@
 
 namespace {
 
-// The files a sweep writes besides the charts; an existing one must be writable.
-constexpr const char* kSweepFiles[3] = {"laststat.rez", "fileout.dat", kCsvName};
+// What a sweep writes and what --show writes, each checked before anything
+// runs: missing, or a regular file that can be written.
+constexpr const char* kSweepOutputs[] = {"laststat.rez",  "fileout.dat",   kCsvName,       kChartNames[1],
+                                         kChartNames[2], kChartNames[3], kChartNames[4], kChartNames[5],
+                                         kChartNames[6]};
+constexpr const char* kShowOutputs[] = {kCsvName,       kChartNames[1], kChartNames[2], kChartNames[3],
+                                        kChartNames[4], kChartNames[5], kChartNames[6]};
+constexpr int kSweepOutputCount = sizeof kSweepOutputs / sizeof kSweepOutputs[0];
+constexpr int kShowOutputCount = sizeof kShowOutputs / sizeof kShowOutputs[0];
 
 bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::string& problem) {
   std::string csv;
@@ -39,7 +46,7 @@ bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::stri
 int runSweep(const BatchOptions& options) {
   std::string problem;
   BatchSession session(options);
-  if (!enterOutFolder(options.outDir, kSweepFiles, 3, problem)) {
+  if (!enterOutFolder(options.outDir, kSweepOutputs, kSweepOutputCount, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -104,9 +111,7 @@ int showResults(const BatchOptions& options) {
 
   std::string problem;
   BatchSession session(options);
-  const char* const names[7] = {kCsvName,        kChartNames[1], kChartNames[2], kChartNames[3],
-                                kChartNames[4], kChartNames[5], kChartNames[6]};
-  if (!enterOutFolder(options.outDir, names, 7, problem)) {
+  if (!enterOutFolder(options.outDir, kShowOutputs, kShowOutputCount, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -131,6 +136,7 @@ int runBatch(int argc, const char* const* argv) {
   parseBatchOptions(argc, argv, request);
   switch (request.command) {
     case BatchCommand::printHelp:
+    case BatchCommand::printVersion:
       std::fputs(request.text.c_str(), stdout);
       return 0;
     case BatchCommand::refuse:

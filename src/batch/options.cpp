@@ -1,32 +1,72 @@
-// smo-batch's command line: the option definitions (one place, so a new
-// option is one more line there and one read below), the parse into
-// BatchOptions, the help built from the definitions, and the refusals.
-// Numbers are read with the field editor's own reader, so a rate typed here
-// is stored exactly as the parameter screen would store it.
+// smo-batch's command line: the option definitions (one table, so a new
+// option is one row there and one read in readSweep or parseBatchOptions),
+// the parse into BatchOptions, the help built from the same table, and the
+// refusals. Numbers are read with the field editor's own reader, so a rate
+// typed here is stored exactly as the parameter screen would store it.
 #include "batch/options.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "batch/batch_messages.h"
+#include "batch/real_text.h"
 #include "batch/replication_seeds.h"
 #include "params/model_params.h"
 #include "platform/number_text.h"
+#include "platform/version.h"
 #include "shell/sweep_check.h"
 
 namespace {
 
-// 2^127 − 2^86: from this magnitude on, storing rounds beyond the largest
-// stored real, (2 − 2^-39) × 2^126, and would end the program with code 205.
-constexpr Extended kStoredLimit = 0x1p127L - 0x1p86L;
+// ---- The options ------------------------------------------------------------
 
-// More child processes at once than any machine has processors for.
-constexpr int kMaxJobs = 1024;
+enum OptionId { kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow, kOptionCount };
 
-// ---- Reading the options ----------------------------------------------------
+// Every option, in the order the help lists them.
+struct OptionDef {
+  const char* name;
+  const char* valueName;    // the form of its value in the help
+  const char* help;
+  const char* defaultText;  // nullptr: no default shown
+  const char* example;      // a value for the messages that say how to give it
+  bool sweep;               // belongs to a sweep, so cannot go with --show
+};
+
+const OptionDef kOptions[kOptionCount] = {
+    {"--sources", "L1,L2,L3", "arrival rates of sources 1, 2, 3", "100,101,92", "100,101,92", true},
+    {"--from", "R", "device rate of the first realization", "20", "20", true},
+    {"--to", "R", "device rate at which the sweep ends", "30", "30", true},
+    {"--step", "R", "increase of the device rate per realization", "1", "1", true},
+    {"--clock", "HH:MM:SS.CC", "time of day to seed from (default: system clock)", nullptr, "12:34:56.78", true},
+    {"--max-events", "N", "cap on the events of each realization; 0: no cap", "100000000", "1000000", true},
+    {"--replications", "N", "independent sweeps, summarized with 95% intervals", nullptr, "8", true},
+    {"--jobs", "J", "replications run at once (default: one per processor)", nullptr, "4", true},
+    {"--out", "DIR", "folder the files are written into", ".", "results", false},
+    {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", false},
+};
+
+// The texts given on the command line (or the defaults), and which options
+// were given.
+struct RawOptions {
+  std::string text[kOptionCount];
+  bool given[kOptionCount];
+};
+
+// ---- Reading the values -----------------------------------------------------
+
+// A text with its decimal commas made points, when that makes it a number.
+bool commaIsDecimal(std::string_view text, std::string& withPoint) {
+  if (text.find(',') == std::string_view::npos) return false;
+  withPoint = std::string(text);
+  std::replace(withPoint.begin(), withPoint.end(), ',', '.');
+  int errorPosition = 0;
+  parseReal(withPoint, errorPosition);
+  return errorPosition == 0;
+}
 
 // A number as the field editor reads it, refused where the editor would
 // store 0 (a text that is not a number) or end the program (too large).
@@ -34,11 +74,14 @@ bool readNumber(std::string_view option, std::string_view text, Real& value, std
   int errorPosition = 0;
   const Extended x = parseReal(text, errorPosition);
   if (errorPosition != 0) {
+    std::string withPoint;
     problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is not a number");
+    if (commaIsDecimal(text, withPoint)) problem += "; decimals take a point: " + withPoint;
     return false;
   }
   if (fabsl(x) >= kStoredLimit) {
-    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is too large");
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is too large (the largest is " +
+                          storedRealText(Real(kLargestStored)) + ")");
     return false;
   }
   value = x;  // rounded to the stored precision, as the parameters hold it
@@ -53,6 +96,7 @@ bool readSources(std::string_view text, OneBased<Real, 3>& rates, std::string& p
     if ((comma == std::string_view::npos) != last) {
       problem = problemLine("--sources: " + inQuotes(text) +
                             " is not three rates separated by commas, as in 100,101,92");
+      if (last) problem += " (decimals take a point: 2.5)";
       return false;
     }
     const std::string_view piece = last ? rest : rest.substr(0, comma);
@@ -94,6 +138,9 @@ bool readClock(std::string_view text, TimeOfDay& time, std::string& problem) {
   return ok;
 }
 
+// More child processes at once than any machine has processors for.
+constexpr int kMaxJobs = 1024;
+
 // A whole number from `least` to `most`.
 bool readCount(std::string_view option, std::string_view text, int least, int most, int& value,
                std::string& problem) {
@@ -110,8 +157,8 @@ bool readCount(std::string_view option, std::string_view text, int least, int mo
 bool readEventCap(std::string_view text, std::uint64_t& cap, std::string& problem) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, cap);
-  if (error != std::errc{} || stop != end || cap == 0) {
-    problem = problemLine("--max-events: " + inQuotes(text) + " is not a whole number above 0");
+  if (error != std::errc{} || stop != end) {
+    problem = problemLine("--max-events: " + inQuotes(text) + " is not a whole number (0 for no cap)");
     return false;
   }
   return true;
@@ -142,12 +189,120 @@ std::string sweepRefusalLine(const SweepCheck& check, const ModelParams& params)
   return {};
 }
 
+
+// The device rates the sweep stores one step after another (and its plan
+// before it), with the sweep's own tests: refused when one would not fit a
+// stored real, since storing it would end the run with the overflow report.
+bool sweepRatesFit(const BatchOptions& options, std::string& problem) {
+  Real rate = options.rateFrom;
+  for (int n = 1;; ++n) {
+    const Extended next = Extended{rate} + Extended{options.rateStep};
+    if (fabsl(next) >= kStoredLimit) {
+      char approx[32];
+      std::snprintf(approx, sizeof approx, "%.3Lg", next);
+      problem = problemLine("--step: the device rate after realization " + std::to_string(n) + " would be " +
+                            approx + ", beyond the largest a real holds (" +
+                            storedRealText(Real(kLargestStored)) + "); give a smaller --from or --step");
+      return false;
+    }
+    rate = next;
+    if (rate - options.rateStep >= options.rateTo || n > kPlanCountLimit) return true;
+  }
+}
+
+// The options of a sweep, read from their texts; on a problem, one line.
+bool readSweep(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!readSources(raw.text[kSources], options.sourceRate, problem) ||
+      !readNumber("--from", raw.text[kFrom], options.rateFrom, problem) ||
+      !readNumber("--to", raw.text[kTo], options.rateTo, problem) ||
+      !readNumber("--step", raw.text[kStep], options.rateStep, problem)) {
+    return false;
+  }
+  if (raw.given[kClock]) {
+    if (!readClock(raw.text[kClock], options.clock, problem)) return false;
+    options.clockFixed = true;
+  }
+  if (!readEventCap(raw.text[kMaxEvents], options.maxEvents, problem)) return false;
+  if (raw.given[kReplications] &&
+      !readCount("--replications", raw.text[kReplications], 1, kMaxReplications, options.replications, problem)) {
+    return false;
+  }
+  if (raw.given[kJobs]) {
+    if (!raw.given[kReplications]) {
+      problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
+      return false;
+    }
+    if (!readCount("--jobs", raw.text[kJobs], 1, kMaxJobs, options.jobs, problem)) return false;
+  }
+  if (!(options.rateTo > 0)) {
+    problem = problemLine("--to must be above 0 (it is a device rate)");
+    return false;
+  }
+  if (!sweepRatesFit(options, problem)) return false;
+
+  ModelParams params{};
+  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
+                 options.rateStep, options.rateTo, params);
+  SweepCheck check;
+  checkRateSweep(params, check);
+  problem = sweepRefusalLine(check, params);
+  return check.problem == SweepProblem::none;
+}
+
+const OptionDef* findOption(std::string_view name) {
+  for (const OptionDef& def : kOptions) {
+    if (name == def.name) return &def;
+  }
+  return nullptr;
+}
+
+// An option whose value is another option's name was given without one:
+// "--from --to 30" leaves --from without a value.
+bool missingValue(const RawOptions& raw, std::string& problem) {
+  for (int id = 0; id < kOptionCount; ++id) {
+    const std::string& text = raw.text[id];
+    if (text.rfind("--", 0) == 0 && (findOption(text.substr(0, text.find('='))) != nullptr || text == "--help" ||
+                                     text == "--version")) {
+      const OptionDef& def = kOptions[id];
+      problem = problemLine(std::string(def.name) + " needs a value, as in " + def.name + " " + def.example);
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr const char* kHelpHint = "; smo-batch --help lists the options";
+
+// The option parser's own complaints, said as the other refusals are.
+std::string parseErrorLine(const CLI::ParseError& error, const CLI::App& app) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::vector<std::string> extras = app.remaining();
+    const std::string first = extras.empty() ? std::string() : extras.front();
+    if (!first.empty() && first[0] == '-') return problemLine("unknown option " + first + kHelpHint);
+    return problemLine("unexpected argument " + inQuotes(first) +
+                       ": every value follows its option, as in --from 20" + kHelpHint);
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    const OptionDef* def = findOption(std::string_view(what).substr(0, what.find(':')));
+    if (def != nullptr) {
+      if (what.find("At Most") != std::string::npos) {
+        return problemLine(std::string(def->name) + " is given more than once; give it once");
+      }
+      return problemLine(std::string(def->name) + " needs a value, as in " + def->name + " " + def->example);
+    }
+  }
+  std::string line = what;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return problemLine(line + kHelpHint);
+}
+
 constexpr const char* kDescription =
     "smo-batch runs the rate sweep of smo without a window: one realization of the\n"
     "queueing model per device rate, from --from in steps of --step until the rate\n"
     "reaches --to, each until its precision is good enough, every prompt answered\n"
-    "with \"go on\". It writes the program's own files, a CSV table and the six\n"
-    "result charts.\n";
+    "with \"go on\". It writes the program's own files, a CSV table, a record of\n"
+    "the run and the six result charts.\n";
 
 constexpr const char* kFooter =
     "Numbers are read as the parameter screen reads them: 20, 0.5, 2.5E1.\n"
@@ -155,6 +310,9 @@ constexpr const char* kFooter =
     "so a run can be repeated bit for bit; without it the system clock is read.\n"
     "--max-events ends a realization that has not met its stopping rule after N\n"
     "events; it is recorded like the others and marked capped, and the sweep goes on.\n"
+    "The default cap, 100000000 events, is a few seconds of one realization, so a\n"
+    "run always ends; --max-events 0 runs every realization until its rule is met,\n"
+    "which above a device rate of about 100 (with the default sources) can be never.\n"
     "--replications N runs N independent sweeps of the same parameters, each at its\n"
     "own fixed clock derived from --clock (or from the system clock), in folders\n"
     "rep-001, rep-002, ... of --out, at most --jobs at a time, and writes summary.csv:\n"
@@ -167,19 +325,38 @@ constexpr const char* kFooter =
     "  fileout.dat     six lines appended per realization, as smo appends them\n"
     "  results.csv     one row per device rate: rate, P1..P3, M1..M3, relErrP1..3,\n"
     "                  relErrM1..3, arrivals1..3, refusals1..3, events, modelTime,\n"
-    "                  and \"converged\" or \"capped\"\n"
+    "                  \"converged\" or \"capped\", and the values left empty because\n"
+    "                  the realization never recomputed them\n"
+    "  run.json        how the run was made: version, parameters, clock, cap, times\n"
     "  chart-P1.png .. chart-M3.png   the six result charts, as smo draws them\n"
     "--show FILE runs nothing: it writes results.csv (rate, P and M; the columns a\n"
-    "results file does not hold left empty) and the charts from a saved laststat.rez.\n"
+    "results file does not hold left empty), run.json and the charts from a saved\n"
+    "laststat.rez.\n"
     "\n"
-    "Progress goes to stderr: one line per realization, and a live bar on a terminal.\n"
-    "Exit status: 0 done; 2 refused, with nothing written (a bad option, parameters\n"
-    "a sweep cannot run, a folder that cannot be written, a missing or damaged\n"
-    "results file); 1 results.csv or a chart could not be written; 3 a replication\n"
-    "failed (the summary holds the others).";
+    "Progress goes to stderr: one line per realization, a live bar on a terminal,\n"
+    "and otherwise a line about every 10 seconds of a long realization.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    done\n"
+    "  1    results.csv, run.json or a chart could not be written\n"
+    "  2    refused, with nothing written: a bad option, parameters a sweep cannot\n"
+    "       run, an output folder or file that cannot be written, a missing or\n"
+    "       damaged results file for --show\n"
+    "  3    a replication failed; summary.csv holds the others\n"
+    "  130, 143   stopped by SIGINT or SIGTERM; no half-written file is left\n"
+    "  other      the program's own report \"Runtime error NNN at ...\" when writing\n"
+    "       laststat.rez or fileout.dat failed: NNN is the status (3 path not\n"
+    "       found, 5 access denied, 101 disk full, 205 a number too large to be\n"
+    "       stored, others the system's error code)";
 
 }  // namespace
 
+std::string clockText(const TimeOfDay& time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned{time.hours}, unsigned{time.minutes},
+                unsigned{time.seconds}, unsigned{time.hundredths});
+  return text;
+}
 
 void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request) {
   request = BatchRequest{};
@@ -188,39 +365,15 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   CLI::App app{kDescription, kBatchName};
   app.footer(kFooter);
   app.get_formatter()->column_width(30);
-  std::string sources = "100,101,92";
-  std::string from = "20";
-  std::string to = "30";
-  std::string step = "1";
-  std::string clock;
-  std::string maxEvents;
-  std::string out = ".";
-  std::string show;
-  CLI::Option* sweepOptions[6] = {
-      app.add_option("--sources", sources, "arrival rates of sources 1, 2, 3")
-          ->type_name("L1,L2,L3")
-          ->capture_default_str(),
-      app.add_option("--from", from, "device rate of the first realization")->type_name("R")->capture_default_str(),
-      app.add_option("--to", to, "device rate at which the sweep ends")->type_name("R")->capture_default_str(),
-      app.add_option("--step", step, "increase of the device rate per realization")
-          ->type_name("R")
-          ->capture_default_str(),
-      app.add_option("--clock", clock, "time of day to seed from (default: system clock)")->type_name("HH:MM:SS.CC"),
-      app.add_option("--max-events", maxEvents, "cap on the events of each realization (default: none)")
-          ->type_name("N"),
-  };
-  CLI::Option* clockOption = sweepOptions[4];
-  CLI::Option* capOption = sweepOptions[5];
-  app.add_option("--out", out, "folder the files are written into")->type_name("DIR")->capture_default_str();
-  CLI::Option* showOption =
-      app.add_option("--show", show, "export a saved laststat.rez; runs nothing")->type_name("FILE");
-  std::string replications;
-  std::string jobs;
-  CLI::Option* replicationsOption =
-      app.add_option("--replications", replications, "independent sweeps, summarized with 95% intervals")
-          ->type_name("N");
-  CLI::Option* jobsOption =
-      app.add_option("--jobs", jobs, "replications run at once (default: one per processor)")->type_name("J");
+  app.set_version_flag("--version", std::string(kBatchName) + " " + kSmoVersion);
+  RawOptions raw{};
+  CLI::Option* option[kOptionCount];
+  for (int id = 0; id < kOptionCount; ++id) {
+    const OptionDef& def = kOptions[id];
+    if (def.defaultText != nullptr) raw.text[id] = def.defaultText;
+    option[id] = app.add_option(def.name, raw.text[id], def.help)->type_name(def.valueName);
+    if (def.defaultText != nullptr) option[id]->capture_default_str();
+  }
 
   try {
     app.parse(argc, argv);
@@ -228,67 +381,32 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     request.command = BatchCommand::printHelp;
     request.text = app.help();
     return;
+  } catch (const CLI::CallForVersion&) {
+    request.command = BatchCommand::printVersion;
+    request.text = std::string(kBatchName) + " " + kSmoVersion + "\n";
+    return;
   } catch (const CLI::ParseError& error) {
-    std::string what = error.what();
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    request.text = problemLine(what + " (smo-batch --help lists the options)");
+    if (!missingValue(raw, request.text)) request.text = parseErrorLine(error, app);
     return;
   }
+  if (missingValue(raw, request.text)) return;
+  for (int id = 0; id < kOptionCount; ++id) raw.given[id] = !option[id]->empty();
 
   BatchOptions& options = request.options;
-  options.outDir = out;
-  if (!showOption->empty()) {
-    for (const CLI::Option* sweepOption : sweepOptions) {
-      if (!sweepOption->empty()) {
-        request.text = problemLine("--show runs no sweep, so " + sweepOption->get_name() + " cannot go with it");
+  options.outDir = raw.text[kOut];
+  if (raw.given[kShow]) {
+    for (int id = 0; id < kOptionCount; ++id) {
+      if (kOptions[id].sweep && raw.given[id]) {
+        request.text = problemLine(std::string("--show runs no sweep, so ") + kOptions[id].name +
+                                   " cannot go with it");
         return;
       }
     }
-    for (const CLI::Option* sweepOption : {replicationsOption, jobsOption}) {
-      if (!sweepOption->empty()) {
-        request.text = problemLine("--show runs no sweep, so " + sweepOption->get_name() + " cannot go with it");
-        return;
-      }
-    }
-    options.showFile = show;
+    options.showFile = raw.text[kShow];
     request.command = BatchCommand::showResults;
     return;
   }
-
-  std::string& problem = request.text;
-  if (!readSources(sources, options.sourceRate, problem) || !readNumber("--from", from, options.rateFrom, problem) ||
-      !readNumber("--to", to, options.rateTo, problem) || !readNumber("--step", step, options.rateStep, problem)) {
-    return;
+  if (readSweep(raw, options, request.text)) {
+    request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
   }
-  if (!clockOption->empty()) {
-    if (!readClock(clock, options.clock, problem)) return;
-    options.clockFixed = true;
-  }
-  if (!capOption->empty() && !readEventCap(maxEvents, options.maxEvents, problem)) return;
-  if (!replicationsOption->empty() &&
-      !readCount("--replications", replications, 1, kMaxReplications, options.replications, problem)) {
-    return;
-  }
-  if (!jobsOption->empty()) {
-    if (replicationsOption->empty()) {
-      problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
-      return;
-    }
-    if (!readCount("--jobs", jobs, 1, kMaxJobs, options.jobs, problem)) return;
-  }
-  if (!(options.rateTo > 0)) {
-    problem = problemLine("--to must be above 0 (it is a device rate)");
-    return;
-  }
-
-  ModelParams params{};
-  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
-                 options.rateStep, options.rateTo, params);
-  SweepCheck check;
-  checkRateSweep(params, check);
-  if (check.problem != SweepProblem::none) {
-    problem = sweepRefusalLine(check, params);
-    return;
-  }
-  request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
 }

@@ -18,18 +18,23 @@ struct BatchOptions {
   Real rateStep;                 // --step, default 1
   bool clockFixed;               // --clock given: every realization seeds from `clock`
   TimeOfDay clock;
-  std::uint64_t maxEvents;       // --max-events; 0: no cap
+  std::uint64_t maxEvents;       // --max-events, default kDefaultMaxEvents; 0: no cap
   std::string outDir;            // --out, default "."
   std::string showFile;          // --show; empty: run a sweep
   int replications;              // --replications; 0: one sweep, no replications
   int jobs;                      // --jobs: replications run at once; 0: one per processor
 };
 
+// The cap on the events of one realization when --max-events is not given:
+// a few seconds of one realization, so that a batch run always ends.
+constexpr std::uint64_t kDefaultMaxEvents = 100000000;
+
 enum class BatchCommand {
   runSweep,     // run the sweep of `options`
   runReplications,  // run options.replications sweeps of `options`
   showResults,  // export options.showFile
   printHelp,    // `text` holds the help
+  printVersion, // `text` holds the version line
   refuse,       // `text` holds one line saying what is wrong
 };
 
@@ -40,9 +45,10 @@ struct BatchRequest {
 };
 
 // Exit statuses besides 0; a failed file operation of the sweep itself ends
-// the program with the fatal error report and its own code.
+// the program with the fatal error report and its own code, and SIGINT or
+// SIGTERM end it by that signal.
 constexpr int kBatchRefused = 2;      // bad arguments, a sweep that cannot run, an unusable file or folder
-constexpr int kBatchWriteFailed = 1;  // the CSV or a chart could not be written
+constexpr int kBatchWriteFailed = 1;  // results.csv, run.json or a chart could not be written
 constexpr int kBatchReplicationFailed = 3;  // a replication failed; the summary holds the others
 
 // Reads the command line (argv[0] is the program). Numbers are read as the
@@ -50,3 +56,6 @@ constexpr int kBatchReplicationFailed = 3;  // a replication failed; the summary
 // or negative rate, a text that is not a number, a bad time of day or
 // event count, and every option error are refused.
 void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request);
+
+// A time of day as --clock takes it: HH:MM:SS.CC.
+std::string clockText(const TimeOfDay& time);

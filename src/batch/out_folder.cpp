@@ -28,8 +28,24 @@ bool enterOutFolder(const std::string& folder, const char* const* names, int nam
     problem = problemLine(what + ": " + std::strerror(errno));
     return false;
   }
+  // Every output is looked at before the first realization, so that a name
+  // taken by a folder or a device ends nothing but this check.
   for (int i = 0; i < nameCount; ++i) {
-    if (::access(names[i], F_OK) == 0 && ::access(names[i], W_OK) != 0) {
+    struct stat file {};
+    if (::stat(names[i], &file) != 0) {
+      if (errno == ENOENT) continue;  // made by the run
+      problem = problemLine(what + ": " + names[i] + ": " + std::strerror(errno));
+      return false;
+    }
+    if (S_ISDIR(file.st_mode)) {
+      problem = problemLine(what + ": " + names[i] + " is a folder, so the file cannot be written");
+      return false;
+    }
+    if (!S_ISREG(file.st_mode)) {
+      problem = problemLine(what + ": " + names[i] + " is not a regular file, so it cannot be written");
+      return false;
+    }
+    if (::access(names[i], W_OK) != 0) {
       problem = problemLine(what + ": " + names[i] + " cannot be written: " + std::strerror(errno));
       return false;
     }

@@ -41,9 +41,11 @@ std::string storedRealText(Real value) {
       if (n > 1) text += "." + mantissa.substr(1);
       text += "e" + std::to_string(exponent);
     }
+    // A candidate rounded up past the largest stored real is not stored (that
+    // would end the program); more digits bring it back below.
     int errorPosition = 0;
-    const Real back = parseReal(text, errorPosition);
-    if (errorPosition == 0 && back.value() == v) break;
+    const Extended back = parseReal(text, errorPosition);
+    if (errorPosition == 0 && fabsl(back) < kStoredLimit && Real(back).value() == v) break;
   }
   return text;
 }

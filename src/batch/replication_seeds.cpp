@@ -2,8 +2,6 @@
 // run seed.
 #include "batch/replication_seeds.h"
 
-#include <cstdio>
-
 std::uint64_t clockRunSeed(const TimeOfDay& clock) {
   return ((std::uint64_t{clock.hours} * 60 + clock.minutes) * 60 + clock.seconds) * 100 + clock.hundredths;
 }
@@ -21,12 +19,4 @@ TimeOfDay replicationClock(std::uint64_t runSeed, int replication) {
 
 std::uint64_t replicationSeed(std::uint64_t runSeed, int replication) {
   return runSeed + static_cast<std::uint64_t>(replication - 1) * kSeedStride;
-}
-
-std::string clockText(const TimeOfDay& clock) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", static_cast<unsigned>(clock.hours),
-                static_cast<unsigned>(clock.minutes), static_cast<unsigned>(clock.seconds),
-                static_cast<unsigned>(clock.hundredths));
-  return text;
 }

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/clock.h"
 
@@ -33,6 +32,3 @@ std::uint64_t clockRunSeed(const TimeOfDay& clock);
 TimeOfDay replicationClock(std::uint64_t runSeed, int replication);
 // The 64-bit generator seed of replication `replication` (1 and up).
 std::uint64_t replicationSeed(std::uint64_t runSeed, int replication);
-
-// HH:MM:SS.CC, as --clock reads it.
-std::string clockText(const TimeOfDay& clock);

@@ -3,6 +3,8 @@
 // that saved a file, or refusing a file the results view would not show.
 #include "batch/batch.h"
 
+#include <sys/stat.h>
+
 #include "results/results_file.h"
 #include "batch/batch_fixture.h"
 
@@ -30,6 +32,51 @@ TEST_F(BatchRunTest, AnOutFolderThatCannotBeWrittenIsRefusedBeforeTheSweep) {
     EXPECT_EQ(folderContents(), std::vector<std::string>{"./plain"});
   }
   EXPECT_EQ(fileBytes("plain"), std::vector<std::uint8_t>{'x'});
+}
+
+// An output name taken by a folder or a device is found before the first
+// realization: refused with its name, and nothing run or written.
+TEST_F(BatchRunTest, AnOutputThatCannotBeWrittenIsRefusedBeforeTheFirstRealization) {
+  const struct {
+    std::vector<std::string> command;
+    const char* name;
+    bool folder;  // else a named pipe
+  } rows[] = {
+      {{}, "laststat.rez", true},
+      {{}, "fileout.dat", true},
+      {{}, "results.csv", true},
+      {{}, "chart-M2.png", true},
+      {{}, "results.csv", false},
+      {{"--show", "saved.rez"}, "chart-P1.png", true},
+  };
+  std::vector<std::uint8_t> record(kResultsRecordSize, 0);
+  writeFileBytes("saved.rez", record);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all("out");
+    fs::create_directory("out");
+    const std::string taken = std::string("out/") + row.name;
+    if (row.folder) {
+      fs::create_directory(taken);
+    } else {
+      ASSERT_EQ(::mkfifo(taken.c_str(), 0666), 0);
+    }
+    std::vector<std::string> args = row.command.empty()
+                                        ? std::vector<std::string>{"--clock", "12:34:56.78", "--to", "20"}
+                                        : row.command;
+    args.insert(args.end(), {"--out", "out"});
+    std::string err;
+    EXPECT_EQ(batch(args, err), kBatchRefused);
+    EXPECT_EQ(err.rfind(std::string("smo-batch: --out \"out\": ") + row.name +
+                            (row.folder ? " is a folder" : " is not a regular file"),
+                        0),
+              0u)
+        << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "no realization ran: " << err;
+    std::vector<std::string> contents;
+    for (const auto& entry : fs::directory_iterator("out")) contents.push_back(entry.path().filename().string());
+    EXPECT_EQ(contents, std::vector<std::string>{row.name}) << "nothing written";
+  }
 }
 
 // ---- --show --------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "batch/options.h"
 
 #include "batch/batch_fixture.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(BatchOptionsTest, DefaultsAreTheProgramsAndNumbersAreStoredAsTyped) {
   EXPECT_EQ(defaults.options.rateTo.value(), 30);
   EXPECT_EQ(defaults.options.rateStep.value(), 1);
   EXPECT_FALSE(defaults.options.clockFixed) << "the system clock, as the program reads it";
-  EXPECT_EQ(defaults.options.maxEvents, 0u);
+  EXPECT_EQ(defaults.options.maxEvents, kDefaultMaxEvents) << "a batch run always ends";
   EXPECT_EQ(defaults.options.outDir, ".");
 
   // The field editor's syntax (a bare point, an exponent, a leading blank)
@@ -43,15 +44,27 @@ TEST(BatchOptionsTest, DefaultsAreTheProgramsAndNumbersAreStoredAsTyped) {
   EXPECT_EQ(o.maxEvents, 1000u);
   EXPECT_EQ(o.outDir, "there");
 
+  EXPECT_EQ(parsed({"--max-events", "0"}).options.maxEvents, 0u) << "no cap";
+  // Large but storable: the sweep's next rate, 1.5e38 + 1, still fits.
+  EXPECT_EQ(parsed({"--from", "1.5e38", "--to", "1.5e38"}).command, BatchCommand::runSweep);
+
   const BatchRequest show = parsed({"--show", "saved/laststat.rez"});
   EXPECT_EQ(show.command, BatchCommand::showResults);
   EXPECT_EQ(show.options.showFile, "saved/laststat.rez");
 
   const BatchRequest help = parsed({"--help"});
   ASSERT_EQ(help.command, BatchCommand::printHelp);
-  for (const char* word : {"Usage: smo-batch", "--sources", "--max-events", "--show", "results.csv"}) {
+  const std::string cap = std::to_string(kDefaultMaxEvents);
+  for (const std::string& word :
+       {std::string("Usage: smo-batch"), std::string("--sources"), std::string("--max-events"), std::string("--show"),
+        std::string("results.csv"), std::string("run.json"), "default cap, " + cap, "N=" + cap,
+        std::string("Exit status"), std::string("  2    refused"), std::string("130, 143")}) {
     EXPECT_NE(help.text.find(word), std::string::npos) << word;
   }
+
+  const BatchRequest version = parsed({"--version"});
+  ASSERT_EQ(version.command, BatchCommand::printVersion);
+  EXPECT_EQ(version.text, std::string("smo-batch ") + kSmoVersion + "\n");
 }
 
 // Every refusal is one line naming what is wrong, status 2, and nothing is
@@ -81,12 +94,25 @@ TEST_F(BatchRunTest, BadArgumentsAreRefusedInOneLineAndWriteNothing) {
       {{"--clock", "24:00:00.00"}, "is not a time of day"},
       {{"--clock", "12:34:56"}, "is not a time of day"},
       {{"--clock", "12:60:00.00"}, "is not a time of day"},
-      {{"--max-events", "0"}, "is not a whole number above 0"},
-      {{"--max-events", "1.5"}, "is not a whole number above 0"},
-      {{"--max-events", "-3"}, "is not a whole number above 0"},
-      {{"--bogus"}, "--bogus"},
-      {{"stray"}, "stray"},
-      {{"--from"}, "--from"},
+      {{"--max-events", "1.5"}, "--max-events: \"1.5\" is not a whole number (0 for no cap)"},
+      {{"--max-events", "-3"}, "is not a whole number"},
+      {{"--max-events", "18446744073709551616"}, "is not a whole number"},
+      // A decimal comma gets the hint to use a point.
+      {{"--from", "2,5"}, "--from: \"2,5\" is not a number; decimals take a point: 2.5"},
+      {{"--sources", "100,5,101,92"}, "is not three rates separated by commas, as in 100,101,92 (decimals take a point"},
+      // Sums the sweep would store beyond the largest real, at its end or on the way.
+      {{"--from", "1.5e38", "--step", "1e38"}, "after realization 1 would be 2.5e+38, beyond the largest a real holds"},
+      {{"--step", "1e38"}, "after realization 2 would be 2e+38"},
+      {{"--step", "-1e38"}, "after realization 2 would be -2e+38"},
+      {{"--from", "1.7e38", "--to", "1.7e38", "--step", "1e37"}, "after realization 1"},
+      // The option parser's complaints, in the same words as the others.
+      {{"--bogus"}, "unknown option --bogus; smo-batch --help lists the options"},
+      {{"stray"}, "unexpected argument \"stray\": every value follows its option"},
+      {{"--sources", "100", "101", "92"}, "unexpected argument \"101\""},
+      {{"--from"}, "--from needs a value, as in --from 20"},
+      {{"--from="}, "--from needs a value"},
+      {{"--from", "--to", "30"}, "--from needs a value"},
+      {{"--from", "20", "--from", "21"}, "--from is given more than once; give it once"},
       {{"--show", "laststat.rez", "--from", "20"}, "--from cannot go with it"},
   };
   for (const auto& row : rows) {

@@ -24,6 +24,11 @@ TEST(StoredRealTextTest, ShortestTextThatReadsBackAsTheStoredValue) {
       {123456789012L, "123456789012"},
       {1e21L, "1e21"},
       {10, "10"},
+      // Near the top of the range a short candidate ("2e38") lies beyond the
+      // largest stored real; it is passed over, not stored.
+      {1.5e38L, "1.5e38"},
+      {kLargestStored, "1.701411834603e38"},  // 2^127 − 2^87 = 1.70141183460314...e38
+      {-kLargestStored, "-1.701411834603e38"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);

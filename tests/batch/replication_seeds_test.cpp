@@ -3,6 +3,8 @@
 // no two of a day's worth of replications share a clock.
 #include "batch/replication_seeds.h"
 
+#include "batch/options.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -155,4 +155,15 @@ TEST_F(BatchRunTest, RealizationWatchCallsProgressAndCapsTheEvents) {
   realizationWatch = RealizationWatch{};
 }
 
+// Rates near the largest stored real run, and their text in the CSV is
+// found without overflow, in the sweep and from the saved file.
+TEST_F(BatchRunTest, RatesNearTheLargestRealRunAndAreWrittenOut) {
+  ASSERT_EQ(batch({"--clock", "12:34:56.78", "--from", "1.5e38", "--to", "1.5e38", "--max-events", "1", "--out",
+                   "run"}),
+            0);
+  EXPECT_EQ(csvRows("run/results.csv").at(1).at(0), "1.5e38");
+  ASSERT_EQ(batch({"--show", "run/laststat.rez", "--out", "shown"}), 0);
+  EXPECT_EQ(csvRows("shown/results.csv").at(1).at(0), "1.5e38");
+}
+
 }  // namespace
