@@ -96,9 +96,21 @@ TEST(ReplicationSummaryTest, MeansIntervalsAndCapsOfThreeReplications) {
 
   // The report rows carry the same values and bars.
   ReportData report;
-  report.title = "kept";
-  reportFromReplications(summary, report);
-  EXPECT_EQ(report.title, "kept") << "the caller's part is left alone";
+  BatchOptions options{};
+  options.replications = 4;
+  options.sourceRate[1] = 100;
+  options.sourceRate[2] = 101;
+  options.sourceRate[3] = 92;
+  reportFromReplications(options, 4529678, summary, report);
+  EXPECT_EQ(report.title.rfind("Sources 100, 101, 92", 0), 0u) << report.title;
+  bool namesTheFailed = false;
+  bool namesTheFirstClock = false;
+  for (const auto& [label, value] : report.facts) {
+    namesTheFailed |= label == "Replications" && value == "4 (1 failed, left out)";
+    namesTheFirstClock |= label == "Clocks" && value.find("12:34:56.78") != std::string::npos;
+  }
+  EXPECT_TRUE(namesTheFailed) << "three of four in the summary";
+  EXPECT_TRUE(namesTheFirstClock);
   ASSERT_EQ(report.rows.size(), 2u);
   EXPECT_EQ(report.rows[0].rate, 20);
   EXPECT_EQ(report.rows[0].P[1].value, 0.5);
@@ -128,7 +140,9 @@ TEST(ReplicationSummaryTest, OneReplicationHasNoIntervalAndItsOwnPrecisionAsPsBa
                                                "1", "0"}));
 
   ReportData report;
-  reportFromReplications(summary, report);
+  BatchOptions options{};
+  options.replications = 1;
+  reportFromReplications(options, 0, summary, report);
   ASSERT_EQ(report.rows.size(), 2u);
   // relErrP is relative to P: the bar of P1 at rate 20 is 0.1 × 0.25.
   EXPECT_NEAR(report.rows[0].P[1].halfWidth, 0.025, 1e-12);
