@@ -15,6 +15,7 @@
 #include "batch/csv_export.h"
 #include "batch/options.h"
 #include "batch/out_folder.h"
+#include "batch/output_file.h"
 #include "batch/png_export.h"
 #include "batch/replications.h"
 #include "batch/run.h"
@@ -142,12 +143,18 @@ int runBatch(int argc, const char* const* argv) {
     case BatchCommand::refuse:
       std::fprintf(stderr, "%s\n", request.text.c_str());
       return kBatchRefused;
-    case BatchCommand::runSweep:
+    case BatchCommand::runSweep: {
+      const OutputSignalGuard removeTemporariesOnSignal;
       return runSweep(request.options);
-    case BatchCommand::runReplications:
+    }
+    case BatchCommand::runReplications: {
+      const OutputSignalGuard removeTemporariesOnSignal;  // the children inherit it
       return runReplications(request.options);
-    case BatchCommand::showResults:
+    }
+    case BatchCommand::showResults: {
+      const OutputSignalGuard removeTemporariesOnSignal;
       return showResults(request.options);
+    }
   }
   return kBatchRefused;
 }

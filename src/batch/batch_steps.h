@@ -18,6 +18,8 @@ struct BatchStep {
   std::uint64_t events;                 // events of the realization
   Real modelTime;                       // its model clock at the end
   bool capped;                          // ended by --max-events, not by its stopping rule
+  OneBased<bool, 3> statsUpdated;       // P, M and their measures of source k recomputed in it; if not,
+                                        // they are the previous realization's
 };
 
 struct BatchSteps {

@@ -9,10 +9,12 @@
 constexpr const char* kCsvName = "results.csv";
 
 // A header, then one row per step of the table: rate, P1..P3, M1..M3,
-// relErrP1..3, relErrM1..3, arrivals1..3, refusals1..3, events, modelTime
-// and "converged" or "capped". Each real is the shortest decimal text that
-// reads back as the same stored real.
+// relErrP1..3, relErrM1..3, arrivals1..3, refusals1..3, events, modelTime,
+// "converged" or "capped", and the stale values: P, M and the measures of a
+// source the realization never recomputed, left empty in the row and named
+// here ("P2 M2 relErrP2 relErrM2"). Each real is the shortest decimal text
+// that reads back as the same stored real.
 void formatResultsCsv(const ResultsTable& table, const BatchSteps& steps, std::string& csv);
-// Writes `csv` as results.csv in the current folder; on failure `problem`
-// holds one line saying why.
+// Writes `csv` as results.csv in the current folder, whole or not at all;
+// on failure `problem` holds one line saying why.
 bool writeCsvFile(const std::string& csv, std::string& problem);

@@ -2,6 +2,7 @@
 #include "batch/png_export.h"
 
 #include "batch/batch_messages.h"
+#include "batch/output_file.h"
 #include "platform/framebuffer.h"
 #include "results/result_charts.h"
 
@@ -11,10 +12,14 @@ bool writeChartFiles(const ResultsTable& table, std::string& problem) {
   screen().discardDrawing = false;
   for (int chart = 1; chart <= 6; ++chart) {
     drawResultChart(chart, table);  // its closing key is answered by the backend
-    if (!writePng(screen(), kChartNames[chart])) {
+    OutputFile out;
+    if (!beginOutput(kChartNames[chart], out, problem)) return false;
+    if (!writePng(screen(), out.tempName)) {
+      abandonOutput(out);
       problem = problemLine(std::string("could not write ") + kChartNames[chart]);
       return false;
     }
+    if (!finishOutput(out, problem)) return false;
   }
   return true;
 }

@@ -10,6 +10,7 @@ constexpr const char* kChartNames[7] = {"",             "chart-P1.png", "chart-P
                                         "chart-M1.png", "chart-M2.png", "chart-M3.png"};
 
 // Draws each chart of `table` into the framebuffer and saves it in the
-// current folder; the chart's closing key is answered by the batch backend.
+// current folder, each whole or not at all; the chart's closing key is
+// answered by the batch backend.
 // On failure `problem` holds one line naming the file.
 bool writeChartFiles(const ResultsTable& table, std::string& problem);

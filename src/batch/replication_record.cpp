@@ -1,12 +1,14 @@
 // run.json of a replicated run, with nlohmann-json.
 #include "batch/replication_record.h"
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "batch/batch_messages.h"
+#include "batch/output_file.h"
 #include "batch/replication_seeds.h"
 #include "batch/replication_summary.h"
 #include "batch/replications.h"
@@ -18,6 +20,20 @@ nlohmann::ordered_json replicationEntry(std::uint64_t runSeed, int replication, 
   return {{"replication", replication},
           {"folder", replicationFolder(replication, count)},
           {"clock", clockText(replicationClock(runSeed, replication))}};
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -48,14 +64,18 @@ bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, 
   while (!head.empty() && (head.back() == '\n' || head.back() == ' ')) head.pop_back();
   head += ",\n  \"replicationClocks\": [";
 
-  std::FILE* file = std::fopen(kRunRecordName, "wb");
-  bool ok = file != nullptr && std::fputs(head.c_str(), file) >= 0;
+  // Whole or not at all, as every output: through a temporary file.
+  OutputFile out;
+  if (!beginOutput(kRunRecordName, out, problem)) return false;
+  bool ok = writeAll(out.fd, head);
   for (int i = 1; ok && i <= options.replications; ++i) {
-    const std::string entry = (i == 1 ? "\n    " : ",\n    ") + replicationEntry(runSeed, i, options.replications).dump();
-    ok = std::fputs(entry.c_str(), file) >= 0;
+    ok = writeAll(out.fd, (i == 1 ? "\n    " : ",\n    ") + replicationEntry(runSeed, i, options.replications).dump());
   }
-  ok = ok && std::fputs("\n  ]\n}\n", file) >= 0;
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) problem = problemLine(std::string("could not write ") + kRunRecordName + ": " + std::strerror(errno));
-  return ok;
+  ok = ok && writeAll(out.fd, "\n  ]\n}\n");
+  if (!ok) {
+    problem = problemLine(std::string("could not write ") + kRunRecordName + ": " + std::strerror(errno));
+    abandonOutput(out);
+    return false;
+  }
+  return finishOutput(out, problem);
 }

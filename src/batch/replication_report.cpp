@@ -40,11 +40,12 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
     row.capped = s.capped;
     capped += s.capped;
     for (int k = 1; k <= 3; ++k) {
+      if (s.P[k].count == 0) continue;  // no replication recomputed it: no point
       row.P[k].value = s.P[k].mean;
       row.M[k].value = s.M[k].mean;
       // relErrP is relative to P; it is 10 while a source has had no
       // refusal, and its P, and so the bar, is then 0.
-      row.P[k].halfWidth = single ? s.firstRelErrP[k].value() * s.P[k].mean : halfWidth95(s.P[k]);
+      row.P[k].halfWidth = single ? s.firstRelErrP[k] * s.P[k].mean : halfWidth95(s.P[k]);
       row.M[k].halfWidth = single ? NAN : halfWidth95(s.M[k]);
     }
     data.rows.push_back(row);

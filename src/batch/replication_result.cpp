@@ -80,8 +80,13 @@ bool parseReplicationCsv(const std::string& csv, ReplicationResult& result, std:
     ReplicationStep& s = result.step[++result.count];
     bool ok = readStored(fields[at[kRate]], s.rate);
     for (int k = 1; k <= 3; ++k) {
-      ok = ok && readStored(fields[at[kP1 + k - 1]], s.P[k]) && readStored(fields[at[kM1 + k - 1]], s.M[k]) &&
-           readStored(fields[at[kRelErrP1 + k - 1]], s.relErrP[k]);
+      // A source the realization never recomputed has its values left
+      // empty, all of them; any other value must read.
+      const std::string_view p = fields[at[kP1 + k - 1]];
+      const std::string_view m = fields[at[kM1 + k - 1]];
+      const std::string_view e = fields[at[kRelErrP1 + k - 1]];
+      s.fresh[k] = !(p.empty() && m.empty() && e.empty());
+      if (s.fresh[k]) ok = ok && readStored(p, s.P[k]) && readStored(m, s.M[k]) && readStored(e, s.relErrP[k]);
     }
     const std::string_view endText = fields[at[kEnd]];
     ok = ok && (endText == "converged" || endText == "capped");

@@ -1,7 +1,8 @@
 // One replication's sweep as the summary reads it back from the results.csv
-// in its folder: per step the device rate, P, M, P's precision measure and
-// whether the event cap ended the realization. The columns are found by
-// their names in the header, so columns added later are passed over.
+// in its folder: per step the device rate, P, M, P's precision measure,
+// which sources the realization recomputed, and whether the event cap ended
+// it. The columns are found by their names in the header, so columns added
+// later are passed over.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ struct ReplicationStep {
   OneBased<Real, 3> P;
   OneBased<Real, 3> M;
   OneBased<Real, 3> relErrP;
+  OneBased<bool, 3> fresh;  // false: the realization never recomputed this source, whose P and M are left empty
   bool capped;
 };
 

@@ -24,7 +24,9 @@ bool addReplication(const ReplicationResult& result, ReplicationSummary& summary
     for (int i = 1; i <= result.count; ++i) {
       summary.step[i] = SummaryStep{};
       summary.step[i].rate = result.step[i].rate;
-      summary.step[i].firstRelErrP = result.step[i].relErrP;
+      for (int k = 1; k <= 3; ++k) {
+        summary.step[i].firstRelErrP[k] = result.step[i].fresh[k] ? result.step[i].relErrP[k].value() : NAN;
+      }
     }
   }
   ++summary.replications;
@@ -32,6 +34,10 @@ bool addReplication(const ReplicationResult& result, ReplicationSummary& summary
     const ReplicationStep& s = result.step[i];
     SummaryStep& sum = summary.step[i];
     for (int k = 1; k <= 3; ++k) {
+      if (!s.fresh[k]) {
+        ++sum.stale;
+        continue;
+      }
       addValue(s.P[k].value(), sum.P[k]);
       addValue(s.M[k].value(), sum.M[k]);
     }
@@ -48,6 +54,11 @@ std::string doubleText(double value) {
 
 namespace {
 
+// The mean's text: empty where there is no value.
+std::string meanText(const RunningMean& running) {
+  return running.count == 0 ? std::string() : doubleText(running.mean);
+}
+
 // The half-width's text: empty where no interval exists.
 std::string halfText(const RunningMean& running) {
   const double h = halfWidth95(running);
@@ -59,14 +70,15 @@ std::string halfText(const RunningMean& running) {
 void formatSummaryCsv(const ReplicationSummary& summary, std::string& csv) {
   csv =
       "rate,P1,P2,P3,M1,M2,M3,halfP1,halfP2,halfP3,halfM1,halfM2,halfM3,"
-      "replications,capped\n";
+      "replications,capped,stale\n";
   for (int i = 1; i <= summary.count; ++i) {
     const SummaryStep& s = summary.step[i];
     csv += storedRealText(s.rate);
-    for (int k = 1; k <= 3; ++k) csv += "," + doubleText(s.P[k].mean);
-    for (int k = 1; k <= 3; ++k) csv += "," + doubleText(s.M[k].mean);
+    for (int k = 1; k <= 3; ++k) csv += "," + meanText(s.P[k]);
+    for (int k = 1; k <= 3; ++k) csv += "," + meanText(s.M[k]);
     for (int k = 1; k <= 3; ++k) csv += "," + halfText(s.P[k]);
     for (int k = 1; k <= 3; ++k) csv += "," + halfText(s.M[k]);
-    csv += "," + std::to_string(summary.replications) + "," + std::to_string(s.capped) + "\n";
+    csv += "," + std::to_string(summary.replications) + "," + std::to_string(s.capped) + "," +
+           std::to_string(s.stale) + "\n";
   }
 }

@@ -19,6 +19,7 @@
 #include "batch/child_processes.h"
 #include "batch/csv_export.h"
 #include "batch/out_folder.h"
+#include "batch/output_file.h"
 #include "batch/replication_record.h"
 #include "batch/replication_seeds.h"
 #include "batch/replication_summary.h"
@@ -48,14 +49,6 @@ BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSe
   one.clockFixed = true;
   one.clock = replicationClock(runSeed, replication);
   return one;
-}
-
-bool writeTextFile(const char* name, const std::string& text, std::string& problem) {
-  std::FILE* file = std::fopen(name, "wb");
-  bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  if (!ok) problem = problemLine(std::string("could not write ") + name);
-  return ok;
 }
 
 }  // namespace
@@ -138,7 +131,7 @@ int runReplications(const BatchOptions& options) {
 
   std::string csv;
   formatSummaryCsv(summary, csv);
-  if (!writeTextFile(kSummaryCsvName, csv, problem)) {
+  if (!writeOutputFile(kSummaryCsvName, csv, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }

@@ -33,6 +33,7 @@ void recordStep(int step, void* context) {
     s.relErrM[k] = state.relErrM[k];
     s.arrivals[k] = state.arrivals[k];
     s.refusals[k] = state.refusals[k];
+    s.statsUpdated[k] = realizationWatch.statsUpdated[k];
   }
   s.events = realizationWatch.events;
   s.modelTime = state.modelTime;

@@ -99,7 +99,7 @@ inline int logLines(const std::string& path) {
 inline const std::vector<std::string> kHeader = {
     "rate",      "P1",        "P2",        "P3",        "M1",        "M2",        "M3",        "relErrP1",
     "relErrP2",  "relErrP3",  "relErrM1",  "relErrM2",  "relErrM3",  "arrivals1", "arrivals2", "arrivals3",
-    "refusals1", "refusals2", "refusals3", "events",    "modelTime", "end"};
+    "refusals1", "refusals2", "refusals3", "events",    "modelTime", "end",       "stale"};
 
 // A fresh folder for each test, the fixture's headless backend behind the
 // program, and the hooks checked to be left as the program needs them.

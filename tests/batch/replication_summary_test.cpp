@@ -28,11 +28,12 @@ std::string resultsCsv(const std::vector<std::string>& rows) {
 
 // The fixture. P of source 1 at rate 20 is 0.25, 0.5, 0.75: mean 0.5,
 // s = 0.25. M of source 3 at rate 21 is 1, 1, 4: mean 2, s = sqrt(3).
-// Replication 2 is capped at rate 21.
+// Replication 2 is capped at rate 21; replication 3 never recomputed
+// source 2 there, so its values are empty and left out.
 const std::vector<std::string> kReplications[3] = {
     {"10,20,0.25,0.5,0,0.125,1,2,0.1,0.05,10,0.01,converged", "11,21,0.5,0.25,0.5,0.5,2,1,0.08,0.08,0.08,0,converged"},
     {"12,20,0.5,0.5,0,0.125,1,2,0.09,0.06,10,0.01,converged", "13,21,0.5,0.25,0.5,0.5,2,1,0.08,0.08,0.08,0,capped"},
-    {"14,20,0.75,0.5,0,0.125,1,2,0.08,0.07,10,0.01,converged", "15,21,0.5,0.25,0.5,0.5,2,4,0.08,0.08,0.08,0,converged"},
+    {"14,20,0.75,0.5,0,0.125,1,2,0.08,0.07,10,0.01,converged", "15,21,0.5,,0.5,0.5,,4,0.08,,0.08,0,converged"},
 };
 
 // The t quantiles in closed form for 1 and 2 degrees of freedom.
@@ -74,7 +75,8 @@ TEST(ReplicationSummaryTest, MeansIntervalsAndCapsOfThreeReplications) {
   const auto rows = rowsOf(csv);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"rate", "P1", "P2", "P3", "M1", "M2", "M3", "halfP1", "halfP2",
-                                               "halfP3", "halfM1", "halfM2", "halfM3", "replications", "capped"}));
+                                               "halfP3", "halfM1", "halfM2", "halfM3", "replications", "capped",
+                                               "stale"}));
   const std::vector<std::string>& r20 = rows[1];
   const std::vector<std::string>& r21 = rows[2];
   EXPECT_EQ(r20[0], "20");
@@ -93,6 +95,12 @@ TEST(ReplicationSummaryTest, MeansIntervalsAndCapsOfThreeReplications) {
   EXPECT_EQ(r20[13], "3");
   EXPECT_EQ(r20[14], "0");
   EXPECT_EQ(r21[14], "1") << "replication 2 was capped at rate 21";
+  EXPECT_EQ(r20[15], "0");
+  EXPECT_EQ(r21[15], "1") << "source 2 of replication 3";
+  EXPECT_EQ(summary.step[2].P[2].count, 2) << "the stale value is left out";
+  EXPECT_EQ(summary.step[2].M[2].count, 2);
+  EXPECT_EQ(r21[2], "0.25");
+  EXPECT_EQ(r21[5], "2") << "M2 of the two that recomputed it, not an empty value taken as 0";
 
   // The report rows carry the same values and bars.
   ReportData report;
@@ -137,7 +145,7 @@ TEST(ReplicationSummaryTest, OneReplicationHasNoIntervalAndItsOwnPrecisionAsPsBa
   const auto rows = rowsOf(csv);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1], (std::vector<std::string>{"20", "0.25", "0.5", "0", "0.125", "1", "2", "", "", "", "", "", "",
-                                               "1", "0"}));
+                                               "1", "0", "0"}));
 
   ReportData report;
   BatchOptions options{};
@@ -185,6 +193,7 @@ TEST(ReplicationResultTest, WhatIsNotAResultsTableIsRefused) {
       {resultsCsv({"10,20,x,0.5,0,0.125,1,2,0.1,0.05,10,0.01,converged"}), "line 2 does not read"},
       {resultsCsv({"10,20,,0.5,0,0.125,1,2,0.1,0.05,10,0.01,converged"}), "line 2 does not read"},
       {resultsCsv({"10,20,0.25,0.5,0,0.125,1,2,0.1,0.05,10,0.01,stopped"}), "line 2 does not read"},
+      {resultsCsv({"10,20,0.25,,0,0.125,1,2,0.1,0.05,10,0.01,converged"}), "line 2 does not read"},
       {resultsCsv({}) + twentyOne, "more than 20 steps"},
   };
   for (const auto& c : cases) {
@@ -215,6 +224,9 @@ TEST(ReplicationResultTest, TheExportsTextReadsBackBitForBit) {
     }
   }
   steps.step[2].capped = true;
+  for (int i = 1; i <= 2; ++i) {
+    for (int k = 1; k <= 3; ++k) steps.step[i].statsUpdated[k] = !(i == 2 && k == 3);
+  }
   std::string csv;
   formatResultsCsv(table, steps, csv);
   ReplicationResult result;
@@ -224,6 +236,8 @@ TEST(ReplicationResultTest, TheExportsTextReadsBackBitForBit) {
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(result.step[i].rate.value(), table.rate[i].value());
     for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(result.step[i].fresh[k], !(i == 2 && k == 3)) << i << k;
+      if (!result.step[i].fresh[k]) continue;
       EXPECT_EQ(result.step[i].P[k].value(), table.P[i][k].value()) << i << k;
       EXPECT_EQ(result.step[i].M[k].value(), table.M[i][k].value()) << i << k;
       EXPECT_EQ(result.step[i].relErrP[k].value(), steps.step[i].relErrP[k].value()) << i << k;

@@ -69,6 +69,7 @@ TEST_F(BatchRunTest, DefaultSweepWritesTheProgramsBytesForTheSameTimeOfDay) {
     EXPECT_GT(std::stoull(row[19]), 0u);
     EXPECT_GT(numberOf(row[20]), 0);
     EXPECT_EQ(row[21], "converged");
+    EXPECT_EQ(row[22], "") << "every source recomputed";
   }
   for (const char* chart : {"chart-P1.png", "chart-P2.png", "chart-P3.png", "chart-M1.png", "chart-M2.png",
                             "chart-M3.png"}) {
@@ -102,6 +103,41 @@ TEST_F(BatchRunTest, MaxEventsEndsARealizationThatCannotConvergeAndTheSweepGoesO
   ResultsTable table{};
   ASSERT_EQ(loadResultsFrom("capped/laststat.rez", table), LoadProblem::none);
   EXPECT_EQ(table.count, 3);
+}
+
+// One event per realization: its first event, a completion, recomputes one
+// source; the other two keep the previous realization's values (0 in the
+// first), which the CSV leaves empty and names instead of showing as good.
+TEST_F(BatchRunTest, ACappedRealizationsStaleValuesAreLeftEmptyAndNamed) {
+  ASSERT_EQ(batch({"--clock", "12:34:56.78", "--from", "20", "--to", "22", "--max-events", "1", "--out", "."}), 0);
+  const auto rows = csvRows("results.csv");
+  ASSERT_EQ(rows.size(), 1u + 3);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const std::vector<std::string>& row = rows[i];
+    ASSERT_EQ(row.size(), kHeader.size());
+    EXPECT_EQ(row[21], "capped");
+    EXPECT_EQ(row[19], "1");
+    std::string stale;
+    int fresh = 0;
+    for (std::size_t k = 1; k <= 3; ++k) {
+      const std::string n = std::to_string(k);
+      const std::size_t columns[4] = {k, 3 + k, 6 + k, 9 + k};  // P, M, relErrP, relErrM
+      if (row[k].empty()) {
+        for (const std::size_t c : columns) EXPECT_EQ(row[c], "") << kHeader[c];
+        stale += (stale.empty() ? "" : " ") + ("P" + n + " M" + n + " relErrP" + n + " relErrM" + n);
+      } else {
+        ++fresh;
+        // One arrival, served at once: P = 0, M = 0, and no measure yet.
+        EXPECT_EQ(row[k], "0");
+        EXPECT_EQ(row[3 + k], "0");
+        EXPECT_EQ(row[6 + k], "10");
+        EXPECT_EQ(row[9 + k], "10");
+      }
+    }
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(row[22], stale);
+  }
 }
 
 // The stored 20 + 0.02, less 0.02, falls just below 20: the sweep the
