@@ -3,6 +3,8 @@
 #include "batch/child_processes.h"
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,11 +60,17 @@ void runInChildren(int count, int jobs, const std::function<int(int)>& work,
   if (jobs < 1) jobs = 1;
   std::vector<Running> running;
   running.reserve(static_cast<std::size_t>(jobs));
+  const pid_t parent = ::getpid();
   for (int index = 1; index <= count; ++index) {
     while (static_cast<int>(running.size()) >= jobs) reapOne(running, ended);
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // A child ends with its parent, by SIGTERM, so that a parent that is
+      // killed leaves no sweeps running; one whose parent is already gone
+      // does not start.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(128 + SIGTERM);
       const int status = work(index);
       std::fflush(nullptr);
       ::_exit(status);

@@ -24,8 +24,9 @@ std::string childEndText(const ChildEnd& end);
 // Runs work(i) for i = 1..count, each in a forked child whose exit status is
 // work's return value, starting them in the order of i with at most `jobs`
 // running at once. `ended(i, end)` is called in the parent as each child
-// ends, in the order they end. The parent must not have other threads; it
-// reaps only the children it started. Returns when all have ended.
+// ends, in the order they end. The parent must have no other threads and no
+// other children while this runs (it waits for any child). A child gets
+// SIGTERM when the parent ends before it. Returns when all have ended.
 void runInChildren(int count, int jobs, const std::function<int(int)>& work,
                    const std::function<void(int, const ChildEnd&)>& ended);
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -95,6 +97,44 @@ TEST_F(ChildProcessesTest, ASignalAndASuccessAreToldApart) {
   EXPECT_EQ(ends[2].status, SIGKILL);
   EXPECT_EQ(childEndText(ends[2]).rfind("killed by signal 9", 0), 0u) << childEndText(ends[2]);
   EXPECT_EQ(childEndText(ChildEnd{false, false, 0, EAGAIN}).rfind("could not be started: ", 0), 0u);
+}
+
+// A parent killed while its children run takes them with it: the test
+// process adopts the orphans (as their subreaper) and sees them end by
+// SIGTERM rather than run on.
+TEST_F(ChildProcessesTest, ChildrenEndWithTheirParent) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    runInChildren(
+        2, 2,
+        [&](int i) {
+          shared->started[i] = ::getpid();
+          ++shared->running;
+          // Runs until something ends it (the guard keeps a failing
+          // runner from leaving it behind for ever).
+          const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          return 0;
+        },
+        [](int, const ChildEnd&) {});
+    ::_exit(0);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (shared->running < 2 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(shared->running, 2);
+  ::kill(parent, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+  for (int i = 1; i <= 2; ++i) {
+    const pid_t child = shared->started[i];
+    ASSERT_EQ(::waitpid(child, &status, 0), child) << "child " << i << " was adopted by the test";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "child " << i << " status " << status;
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
