@@ -21,11 +21,12 @@ jobs=("$@")
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-sweep=(--clock 01:02:03.04 --from 200 --to 220 --step 10 --max-events 3000000)
+sweep=(--clock 01:02:03.04 --from 200 --to 220 --step 10)
 
 peakKb() {  # the parent's peak resident memory (kB) for N replications, one job
   /usr/bin/time -f %M "$batch" "${sweep[@]}" --max-events 1000 --replications "$1" --jobs 1 \
     --out "$work/memory-$1" 2>&1 >/dev/null | tail -1
+  [ -s "$work/memory-$1/summary.csv" ] || { echo "the memory run of $1 replications failed" >&2; exit 1; }
 }
 
 echo "smo-batch --replications $count on $(nproc) processors"
@@ -33,7 +34,7 @@ printf '%6s %10s %9s\n' jobs seconds speed-up
 base=""
 for j in "${jobs[@]}"; do
   start=$(date +%s.%N)
-  "$batch" "${sweep[@]}" --replications "$count" --jobs "$j" --out "$work/jobs-$j" 2>/dev/null
+  "$batch" "${sweep[@]}" --max-events 3000000 --replications "$count" --jobs "$j" --out "$work/jobs-$j" 2>/dev/null
   end=$(date +%s.%N)
   seconds=$(awk "BEGIN { print $end - $start }")
   [ -n "$base" ] || base=$seconds

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "batch/batch_messages.h"
 #include "batch/csv_export.h"
+#include "batch/json_export.h"
 #include "batch/options.h"
 #include "batch/out_folder.h"
 #include "batch/output_file.h"
@@ -28,18 +30,22 @@ namespace {
 
 // What a sweep writes and what --show writes, each checked before anything
 // runs: missing, or a regular file that can be written.
-constexpr const char* kSweepOutputs[] = {"laststat.rez",  "fileout.dat",   kCsvName,       kChartNames[1],
-                                         kChartNames[2], kChartNames[3], kChartNames[4], kChartNames[5],
-                                         kChartNames[6]};
-constexpr const char* kShowOutputs[] = {kCsvName,       kChartNames[1], kChartNames[2], kChartNames[3],
-                                        kChartNames[4], kChartNames[5], kChartNames[6]};
+constexpr const char* kSweepOutputs[] = {"laststat.rez", "fileout.dat",  kCsvName,       kJsonName,
+                                         kChartNames[1], kChartNames[2], kChartNames[3], kChartNames[4],
+                                         kChartNames[5], kChartNames[6]};
+constexpr const char* kShowOutputs[] = {kCsvName,       kJsonName,      kChartNames[1], kChartNames[2],
+                                        kChartNames[3], kChartNames[4], kChartNames[5], kChartNames[6]};
 constexpr int kSweepOutputCount = sizeof kSweepOutputs / sizeof kSweepOutputs[0];
 constexpr int kShowOutputCount = sizeof kShowOutputs / sizeof kShowOutputs[0];
 
-bool exportResults(const ResultsTable& table, const BatchSteps& steps, std::string& problem) {
+// results.csv, run.json and the charts, each whole or not at all.
+bool exportResults(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
+                   std::string& problem) {
   std::string csv;
   formatResultsCsv(table, steps, csv);
-  return writeCsvFile(csv, problem) && writeChartFiles(table, problem);
+  std::string json;
+  formatRunJson(options, table, steps, json);
+  return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
 }
 
 }  // namespace
@@ -54,18 +60,18 @@ int runSweep(const BatchOptions& options) {
 
   BatchSteps steps;
   SweepProgress progress;
-  if (!runBatchSweep(options, steps, progress)) {
+  if (!runBatchSweep(options, session, steps, progress)) {
     std::fprintf(stderr, "%s\n", problemLine("the sweep was stopped; nothing was saved").c_str());
     return kBatchRefused;
   }
   const ProgramData& data = program;
-  if (!exportResults(data.resultsTable, steps, problem)) {
+  if (!exportResults(options, data.resultsTable, steps, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
   CloseGraph();
-  std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s and the charts are in %s\n",
-               static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, options.outDir.c_str());
+  std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
+               static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, kJsonName, options.outDir.c_str());
   return 0;
 }
 
@@ -88,6 +94,7 @@ std::string loadProblemLine(const std::string& path, LoadProblem problem) {
 }
 
 int showResults(const BatchOptions& options) {
+  const auto started = std::chrono::system_clock::now();
   // Everything is checked and read before anything is written. A file that
   // cannot be opened is reported here, not by the load's fatal error report.
   const std::string& path = options.showFile;
@@ -119,14 +126,16 @@ int showResults(const BatchOptions& options) {
   std::int16_t driver = 0;
   std::int16_t mode = 0;
   InitGraph(driver, mode, "");
-  BatchSteps none{};
-  if (!exportResults(table, none, problem)) {
+  BatchSteps none{};  // nothing recorded: a results file does not hold it
+  none.started = started;
+  none.ended = std::chrono::system_clock::now();
+  if (!exportResults(options, table, none, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
   CloseGraph();
-  std::fprintf(stderr, "%d steps from %s; %s and the charts are in %s\n", static_cast<int>(table.count),
-               path.c_str(), kCsvName, options.outDir.c_str());
+  std::fprintf(stderr, "%d steps from %s; %s, %s and the charts are in %s\n", static_cast<int>(table.count),
+               path.c_str(), kCsvName, kJsonName, options.outDir.c_str());
   return 0;
 }
 

@@ -3,7 +3,10 @@
 // whether the event cap ended it. The run fills it, the exports read it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+
+#include "platform/clock.h"
 
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
@@ -18,6 +21,7 @@ struct BatchStep {
   std::uint64_t events;                 // events of the realization
   Real modelTime;                       // its model clock at the end
   bool capped;                          // ended by --max-events, not by its stopping rule
+  TimeOfDay seededFrom;                 // the time of day its random numbers were seeded from
   OneBased<bool, 3> statsUpdated;       // P, M and their measures of source k recomputed in it; if not,
                                         // they are the previous realization's
 };
@@ -25,5 +29,7 @@ struct BatchStep {
 struct BatchSteps {
   bool recorded;  // false for a table read from a file: those columns stay empty
   int capped;     // how many realizations ended at the cap
+  std::chrono::system_clock::time_point started;  // wall-clock time of the run's start and end
+  std::chrono::system_clock::time_point ended;
   OneBased<BatchStep, maxSteps> step;
 };

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,24 +53,18 @@ std::string failureLine(const char* doing, const std::string& name, int error) {
 
 }  // namespace
 
-struct OutputSignalGuard::Saved {
-  struct sigaction interrupt;
-  struct sigaction terminate;
-};
-
-OutputSignalGuard::OutputSignalGuard() : saved_(new Saved) {
+OutputSignalGuard::OutputSignalGuard() {
   struct sigaction action {};
   action.sa_handler = &removeTemporaries;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  ::sigaction(SIGINT, &action, &saved_->interrupt);
-  ::sigaction(SIGTERM, &action, &saved_->terminate);
+  ::sigaction(SIGINT, &action, &interrupt_);
+  ::sigaction(SIGTERM, &action, &terminate_);
 }
 
 OutputSignalGuard::~OutputSignalGuard() {
-  ::sigaction(SIGINT, &saved_->interrupt, nullptr);
-  ::sigaction(SIGTERM, &saved_->terminate, nullptr);
-  delete saved_;
+  ::sigaction(SIGINT, &interrupt_, nullptr);
+  ::sigaction(SIGTERM, &terminate_, nullptr);
 }
 
 bool beginOutput(const std::string& name, OutputFile& out, std::string& problem) {

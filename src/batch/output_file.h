@@ -5,6 +5,8 @@
 // temporary files still open and end the process by the same signal.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 // Installs the SIGINT and SIGTERM handlers; the guard puts back the previous
@@ -17,8 +19,8 @@ class OutputSignalGuard {
   OutputSignalGuard& operator=(const OutputSignalGuard&) = delete;
 
  private:
-  struct Saved;
-  Saved* saved_;
+  struct sigaction interrupt_;
+  struct sigaction terminate_;
 };
 
 struct OutputFile {

@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "batch/batch_messages.h"
+#include "batch/json_export.h"
 #include "batch/output_file.h"
+#include "batch/real_text.h"
 #include "batch/replication_seeds.h"
 #include "batch/replication_summary.h"
 #include "batch/replications.h"
@@ -21,6 +25,20 @@ nlohmann::ordered_json replicationEntry(std::uint64_t runSeed, int replication, 
           {"folder", replicationFolder(replication, count)},
           {"clock", clockText(replicationClock(runSeed, replication))}};
 }
+
+// A wall-clock time as UTC in ISO 8601, as a sweep's run.json has it.
+std::string utcText(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+// A stored real as the number of its shortest text, as the sweep's record
+// gives it.
+double realNumber(Real value) { return std::strtod(storedRealText(value).c_str(), nullptr); }
 
 bool writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -38,23 +56,26 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, std::string& problem) {
+bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, int failed,
+                            std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point ended,
+                            std::string& problem) {
   nlohmann::ordered_json record;
   record["program"] = kBatchName;
   record["version"] = kSmoVersion;
-  record["model"] = "program";
-  record["sources"] = {options.sourceRate[1].value(), options.sourceRate[2].value(), options.sourceRate[3].value()};
-  record["from"] = options.rateFrom.value();
-  record["to"] = options.rateTo.value();
-  record["step"] = options.rateStep.value();
-  if (options.maxEvents != 0) {
-    record["maxEvents"] = options.maxEvents;
-  } else {
-    record["maxEvents"] = nullptr;
-  }
+  record["command"] = "replications";
+  record["sources"] = {realNumber(options.sourceRate[1]), realNumber(options.sourceRate[2]),
+                       realNumber(options.sourceRate[3])};
+  record["range"] = {{"from", realNumber(options.rateFrom)}, {"to", realNumber(options.rateTo)}};
+  record["step"] = realNumber(options.rateStep);
+  record["clock"] = options.clockFixed ? "fixed" : "system";
+  if (options.clockFixed) record["clockValue"] = clockText(options.clock);
+  record["maxEvents"] = options.maxEvents == 0 ? nlohmann::ordered_json(nullptr)
+                                               : nlohmann::ordered_json(options.maxEvents);
+  record["started"] = utcText(started);
+  record["ended"] = utcText(ended);
   record["replications"] = options.replications;
+  record["failed"] = failed;
   record["runSeed"] = runSeed;
-  record["runSeedFrom"] = options.clockFixed ? "--clock" : "the system clock";
   record["clockOfReplication"] = "(runSeed + (i - 1) * " + std::to_string(kClockStride) + ") mod " +
                                  std::to_string(kHundredthsPerDay) + " hundredths of a second after midnight";
   record["summary"] = kSummaryCsvName;
@@ -66,14 +87,14 @@ bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, 
 
   // Whole or not at all, as every output: through a temporary file.
   OutputFile out;
-  if (!beginOutput(kRunRecordName, out, problem)) return false;
+  if (!beginOutput(kJsonName, out, problem)) return false;
   bool ok = writeAll(out.fd, head);
   for (int i = 1; ok && i <= options.replications; ++i) {
     ok = writeAll(out.fd, (i == 1 ? "\n    " : ",\n    ") + replicationEntry(runSeed, i, options.replications).dump());
   }
   ok = ok && writeAll(out.fd, "\n  ]\n}\n");
   if (!ok) {
-    problem = problemLine(std::string("could not write ") + kRunRecordName + ": " + std::strerror(errno));
+    problem = problemLine(std::string("could not write ") + kJsonName + ": " + std::strerror(errno));
     abandonOutput(out);
     return false;
   }

@@ -4,14 +4,18 @@
 // and clock, so any one of them can be rerun alone with --clock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "batch/options.h"
 
-constexpr const char* kRunRecordName = "run.json";
-
-// Writes the record as run.json in the current folder, the list of
-// replications one entry at a time, so the list is never held as a whole;
-// on failure `problem` holds one line saying why.
-bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, std::string& problem);
+// Writes the record as run.json in the current folder, whole or not at all,
+// the list of replications one entry at a time, so the list is never held
+// as a whole; on failure `problem` holds one line saying why. Its keys are
+// those of a sweep's run.json where they mean the same ("command" is
+// "replications"), then "replications", "failed", "runSeed", the rule
+// "clockOfReplication", "summary" and the list "replicationClocks".
+bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, int failed,
+                            std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point ended,
+                            std::string& problem);

@@ -19,6 +19,7 @@
 #include "batch/batch_messages.h"
 #include "batch/child_processes.h"
 #include "batch/csv_export.h"
+#include "batch/json_export.h"
 #include "batch/out_folder.h"
 #include "batch/output_file.h"
 #include "batch/replication_record.h"
@@ -74,15 +75,12 @@ int runReplications(const BatchOptions& options) {
 
   std::string problem;
   BatchSession session(options);  // gives the starting folder back at the end
-  const char* const names[2] = {kSummaryCsvName, kRunRecordName};
+  const char* const names[2] = {kSummaryCsvName, kJsonName};
   if (!enterOutFolder(options.outDir, names, 2, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
-  if (!writeReplicationRecord(options, runSeed, problem)) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return kBatchWriteFailed;
-  }
+  const auto started = std::chrono::system_clock::now();
 
   // One flag per replication is all the parent keeps while they run.
   std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
@@ -132,7 +130,8 @@ int runReplications(const BatchOptions& options) {
 
   std::string csv;
   formatSummaryCsv(summary, csv);
-  if (!writeOutputFile(kSummaryCsvName, csv, problem)) {
+  if (!writeOutputFile(kSummaryCsvName, csv, problem) ||
+      !writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }

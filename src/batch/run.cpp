@@ -21,6 +21,7 @@ namespace {
 struct SweepRecord {
   BatchSteps* steps;
   SweepProgress* progress;
+  const BatchBackend* clock;
 };
 
 // After each realization: what it ended with, and its line on stderr.
@@ -38,13 +39,15 @@ void recordStep(int step, void* context) {
   s.events = realizationWatch.events;
   s.modelTime = state.modelTime;
   s.capped = realizationWatch.capped;
+  s.seededFrom = record.clock->lastTimeOfDay();
   record.steps->capped += s.capped;
   reportStep(*record.progress, step, program.resultsTable.rate[step], s);
 }
 
 }  // namespace
 
-bool runBatchSweep(const BatchOptions& options, BatchSteps& steps, SweepProgress& progress) {
+bool runBatchSweep(const BatchOptions& options, const BatchSession& session, BatchSteps& steps,
+                   SweepProgress& progress) {
   // The program-level data as the program starts: zero-filled, the display
   // opened, the parameters set; then menu item 2.
   ProgramData& data = program;
@@ -59,13 +62,15 @@ bool runBatchSweep(const BatchOptions& options, BatchSteps& steps, SweepProgress
   startProgress(progress, plan.realizations, options.maxEvents);
   steps = BatchSteps{};
   steps.recorded = true;
-  SweepRecord record{&steps, &progress};
-  realizationWatch = RealizationWatch{options.maxEvents, &showLiveBar, &progress, 0, false, {}};
+  steps.started = std::chrono::system_clock::now();
+  SweepRecord record{&steps, &progress, &session.backend()};
+  realizationWatch = RealizationWatch{options.maxEvents, &showProgress, &progress, 0, false, {}};
   sweepObserver = SweepObserver{&recordStep, &record};
   screen().discardDrawing = true;
 
   runRateSweep();
 
+  steps.ended = std::chrono::system_clock::now();
   clearBar(progress);
   realizationWatch = RealizationWatch{};
   sweepObserver = SweepObserver{};

@@ -20,14 +20,18 @@ BatchBackend::BatchBackend(const BatchOptions& options) : fixed_(options.clockFi
 }
 
 TimeOfDay BatchBackend::timeOfDay() {
-  if (fixed_) return HeadlessBackend::timeOfDay();
+  if (fixed_) {
+    last_ = HeadlessBackend::timeOfDay();
+    return last_;
+  }
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
   ::localtime_r(&now.tv_sec, &local);
-  return {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
-          static_cast<std::uint16_t>(std::min(local.tm_sec, 59)),  // a leap second counts as 59
-          static_cast<std::uint16_t>(now.tv_nsec / 10000000)};
+  last_ = {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
+           static_cast<std::uint16_t>(std::min(local.tm_sec, 59)),  // a leap second counts as 59
+           static_cast<std::uint16_t>(now.tv_nsec / 10000000)};
+  return last_;
 }
 
 BatchSession::BatchSession(const BatchOptions& options)

@@ -14,9 +14,12 @@ class BatchBackend : public HeadlessBackend {
  public:
   explicit BatchBackend(const BatchOptions& options);
   TimeOfDay timeOfDay() override;
+  // The time of day last read: the one the generator was last seeded from.
+  TimeOfDay lastTimeOfDay() const { return last_; }
 
  private:
   bool fixed_;
+  TimeOfDay last_{};
 };
 
 class BatchSession {
@@ -25,6 +28,7 @@ class BatchSession {
   ~BatchSession();
   BatchSession(const BatchSession&) = delete;
   BatchSession& operator=(const BatchSession&) = delete;
+  const BatchBackend& backend() const { return backend_; }
 
  private:
   BatchBackend backend_;

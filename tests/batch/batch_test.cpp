@@ -45,6 +45,7 @@ TEST_F(BatchRunTest, AnOutputThatCannotBeWrittenIsRefusedBeforeTheFirstRealizati
       {{}, "laststat.rez", true},
       {{}, "fileout.dat", true},
       {{}, "results.csv", true},
+      {{}, "run.json", true},
       {{}, "chart-M2.png", true},
       {{}, "results.csv", false},
       {{"--show", "saved.rez"}, "chart-P1.png", true},
@@ -86,6 +87,7 @@ TEST_F(BatchRunTest, ShowGivesTheCsvAndChartsOfTheRunThatSavedTheFile) {
   ASSERT_EQ(batch({"--show", "run/laststat.rez", "--out", "shown"}), 0);
   EXPECT_FALSE(fs::exists("shown/laststat.rez")) << "nothing is run";
   EXPECT_FALSE(fs::exists("shown/fileout.dat"));
+  EXPECT_NE(ScratchDirectory::read("shown/run.json").find("\"shownFrom\": \"run/laststat.rez\""), std::string::npos);
 
   const auto ran = csvRows("run/results.csv");
   const auto shown = csvRows("shown/results.csv");

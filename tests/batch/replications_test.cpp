@@ -34,6 +34,19 @@ std::set<std::string> filesUnder(const std::string& folder) {
   return names;
 }
 
+nlohmann::json recordOf(const std::string& path) {
+  const std::vector<std::uint8_t> json = fileBytes(path);
+  return nlohmann::json::parse(json.begin(), json.end());
+}
+
+// A run.json less the wall-clock times of its start and end.
+nlohmann::json recordWithoutTimes(const std::string& path) {
+  nlohmann::json record = recordOf(path);
+  record.erase("started");
+  record.erase("ended");
+  return record;
+}
+
 TEST_F(BatchRunTest, OneJobAndFourJobsWriteTheSameFiles) {
   std::string err;
   ASSERT_EQ(batch(with(kSweep, {"--replications", "5", "--jobs", "1", "--out", "one"}), err), 0) << err;
@@ -47,7 +60,11 @@ TEST_F(BatchRunTest, OneJobAndFourJobsWriteTheSameFiles) {
     EXPECT_EQ(files.count(name), 1u) << name;
   }
   for (const std::string& name : files) {
-    EXPECT_EQ(fileBytes("one/" + name), fileBytes("four/" + name)) << name;
+    if (fs::path(name).filename() == "run.json") {
+      EXPECT_EQ(recordWithoutTimes("one/" + name), recordWithoutTimes("four/" + name)) << name;
+    } else {
+      EXPECT_EQ(fileBytes("one/" + name), fileBytes("four/" + name)) << name;
+    }
   }
 
   // The summary against the replications' own results: the same rates,
@@ -84,9 +101,10 @@ TEST_F(BatchRunTest, EachReplicationIsASweepThatRerunsAloneAtItsClock) {
     EXPECT_EQ(fileBytes("reps/rep-001/" + std::string(name)), fileBytes("plain/" + std::string(name))) << name;
   }
 
-  const std::vector<std::uint8_t> json = fileBytes("reps/run.json");
-  const nlohmann::json record = nlohmann::json::parse(json.begin(), json.end());
+  const nlohmann::json record = recordOf("reps/run.json");
+  EXPECT_EQ(record["command"], "replications");
   EXPECT_EQ(record["replications"], 3);
+  EXPECT_EQ(record["failed"], 0);
   EXPECT_EQ(record["runSeed"], 4529678) << "12:34:56.78 in hundredths of a second";
   EXPECT_EQ(record["maxEvents"], 900);
   ASSERT_EQ(record["replicationClocks"].size(), 3u);
@@ -120,6 +138,7 @@ TEST_F(BatchRunTest, AFailedReplicationIsNamedAndLeftOutOfTheSummary) {
             0u)
       << failureLines[0];
   EXPECT_NE(err.find("3 replications (1 failed)"), std::string::npos) << err;
+  EXPECT_EQ(recordOf("out/run.json")["failed"], 1);
 
   const auto summary = csvRows("out/summary.csv");
   ASSERT_EQ(summary.size(), 4u);

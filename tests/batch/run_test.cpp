@@ -4,6 +4,8 @@
 // watch the cap and the progress go through.
 #include "batch/run.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "results/results_file.h"
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace batch_test;
+using Json = nlohmann::json;
 
 TEST_F(BatchRunTest, DefaultSweepWritesTheProgramsBytesForTheSameTimeOfDay) {
   // Both folders hold the same earlier log, which both runs append to.
@@ -78,6 +81,19 @@ TEST_F(BatchRunTest, DefaultSweepWritesTheProgramsBytesForTheSameTimeOfDay) {
     EXPECT_EQ(png[1], 'P') << chart;
   }
   EXPECT_EQ(program.resultsTable.count, 11) << "the batch left the program's data as a sweep leaves it";
+
+  // run.json: how it was made, a line per realization.
+  const Json run = Json::parse(ScratchDirectory::read("batch/run.json"));
+  EXPECT_EQ(run["clock"], "fixed");
+  EXPECT_EQ(run["maxEvents"], kDefaultMaxEvents);
+  ASSERT_EQ(run["realizations"].size(), 11u);
+  for (int i = 1; i <= 11; ++i) {
+    const Json& r = run["realizations"][static_cast<std::size_t>(i - 1)];
+    EXPECT_EQ(r["rate"], 19 + i);
+    EXPECT_EQ(r["seededFrom"], "12:34:56.78");
+    EXPECT_EQ(r["events"], std::stoull(rows[static_cast<std::size_t>(i)][19]));
+    EXPECT_EQ(r["end"], "converged");
+  }
 }
 
 // Device rates of 200 and 380 are so fast that no request is refused in
@@ -103,6 +119,9 @@ TEST_F(BatchRunTest, MaxEventsEndsARealizationThatCannotConvergeAndTheSweepGoesO
   ResultsTable table{};
   ASSERT_EQ(loadResultsFrom("capped/laststat.rez", table), LoadProblem::none);
   EXPECT_EQ(table.count, 3);
+  const Json run = Json::parse(ScratchDirectory::read("capped/run.json"));
+  EXPECT_EQ(run["maxEvents"], 20000);
+  EXPECT_EQ(run["realizations"][1]["end"], "capped");
 }
 
 // One event per realization: its first event, a completion, recomputes one

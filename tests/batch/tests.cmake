@@ -1,5 +1,6 @@
-# The smo-batch executable itself: its help, a short sweep to exit status 0,
-# and a refused sweep. What it computes is tested by the tests beside this file.
+# The smo-batch executable itself: its help and version, a short sweep to exit
+# status 0, and a refused sweep. What it computes is tested by the tests beside
+# this file.
 add_test(NAME batch_help COMMAND smo-batch --help)
 set_tests_properties(batch_help PROPERTIES PASS_REGULAR_EXPRESSION "Usage: smo-batch \\[OPTIONS\\]")
 add_test(NAME batch_short_sweep
@@ -8,3 +9,5 @@ add_test(NAME batch_short_sweep
 add_test(NAME batch_refused_sweep COMMAND smo-batch --step 0.5 --out batch-refused-sweep
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(batch_refused_sweep PROPERTIES WILL_FAIL TRUE)
+add_test(NAME batch_version COMMAND smo-batch --version)
+set_tests_properties(batch_version PROPERTIES PASS_REGULAR_EXPRESSION "^smo-batch [0-9]+\\.[0-9]+\\.[0-9]+\n$")

@@ -1,0 +1,46 @@
+// Progress without a terminal: during a long realization a line about every
+// 10 seconds with the events so far and the largest precision measure, and
+// nothing in between.
+#include "batch/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string shown(std::uint64_t events, const SimState& state, SweepProgress& progress) {
+  testing::internal::CaptureStderr();
+  showProgress(events, state, &progress);
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST(ProgressTest, WithoutATerminalALongRealizationGetsALineEveryTenSeconds) {
+  static SimState state;
+  state = SimState{};
+  state.deviceRate = 200;
+  for (int k = 1; k <= 3; ++k) state.relErrM[k] = 0.01L * k;
+  state.relErrP[1] = 0.05L;
+  state.relErrP[2] = 0.2L;
+  state.relErrP[3] = 0.1L;
+
+  SweepProgress progress{};
+  startProgress(progress, 3, 0);
+  progress.live = false;  // as under ctest, a log file or a pipe
+  progress.step = 2;
+  EXPECT_EQ(progress.lineEvery, std::chrono::seconds(10));
+  EXPECT_EQ(shown(65536, state, progress), "") << "the realization has just begun";
+
+  progress.lastShown -= std::chrono::seconds(11);
+  EXPECT_EQ(shown(131072, state, progress),
+            "step 2/3  rate 200  131072 events so far  largest measure relErrP2 0.2\n");
+  EXPECT_EQ(shown(196608, state, progress), "") << "the next line waits another 10 seconds";
+
+  // The measure the stopping rule still waits for, whichever quantity it is.
+  state.relErrM[3] = 10;
+  progress.lastShown -= std::chrono::seconds(10);
+  EXPECT_EQ(shown(262144, state, progress),
+            "step 2/3  rate 200  262144 events so far  largest measure relErrM3 10\n");
+}
+
+}  // namespace
