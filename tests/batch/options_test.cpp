@@ -58,7 +58,7 @@ TEST(BatchOptionsTest, DefaultsAreTheProgramsAndNumbersAreStoredAsTyped) {
   for (const std::string& word :
        {std::string("Usage: smo-batch"), std::string("--sources"), std::string("--max-events"), std::string("--show"),
         std::string("results.csv"), std::string("run.json"), "default cap, " + cap, "N=" + cap,
-        std::string("Exit status"), std::string("  2    refused"), std::string("130, 143")}) {
+        std::string("Exit status"), std::string("  2         refused"), std::string("130, 143")}) {
     EXPECT_NE(help.text.find(word), std::string::npos) << word;
   }
 
