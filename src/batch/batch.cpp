@@ -24,6 +24,7 @@
 #include "batch/png_export.h"
 #include "batch/report_export.h"
 #include "batch/report_from_sweep.h"
+#include "batch/replications.h"
 #include "batch/run.h"
 #include "batch/session.h"
 #include "platform/graphics.h"
@@ -42,16 +43,6 @@ constexpr const char* kShowOutputs[] = {kCsvName,       kJsonName,      kChartNa
 constexpr int kSweepOutputCount = sizeof kSweepOutputs / sizeof kSweepOutputs[0];
 constexpr int kShowOutputCount = sizeof kShowOutputs / sizeof kShowOutputs[0];
 
-// `names` followed by the report's files when the report is asked for.
-std::vector<const char*> outputNames(const char* const* names, int count, bool report) {
-  std::vector<const char*> all(names, names + count);
-  if (report) all.insert(all.end(), std::begin(kReportNames), std::end(kReportNames));
-  return all;
-}
-
-void reportWritten(const BatchOptions& options) {
-  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", options.outDir.c_str());
-}
 
 // results.csv, run.json and the charts, each whole or not at all.
 bool exportResults(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
@@ -113,6 +104,8 @@ int runExactOnly(const BatchOptions& options) {
   return 0;
 }
 
+}  // namespace
+
 int runSweep(const BatchOptions& options) {
   if (options.exactOnly) return runExactOnly(options);
   std::string problem;
@@ -161,6 +154,8 @@ int runSweep(const BatchOptions& options) {
                static_cast<int>(data.resultsTable.count), steps.capped, kCsvName, kJsonName, options.outDir.c_str());
   return 0;
 }
+
+namespace {
 
 // Says why a saved results file cannot be shown, as the results view checks it.
 std::string loadProblemLine(const std::string& path, LoadProblem problem) {
@@ -250,6 +245,10 @@ int runBatch(int argc, const char* const* argv) {
     case BatchCommand::runSweep: {
       const OutputSignalGuard removeTemporariesOnSignal;
       return runSweep(request.options);
+    }
+    case BatchCommand::runReplications: {
+      const OutputSignalGuard removeTemporariesOnSignal;  // the children inherit it
+      return runReplications(request.options);
     }
     case BatchCommand::showResults: {
       const OutputSignalGuard removeTemporariesOnSignal;

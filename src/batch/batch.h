@@ -5,5 +5,11 @@
 // `--show` exports a saved "laststat.rez" without running anything.
 #pragma once
 
+struct BatchOptions;
+
 // The whole of smo-batch (argv[0] is the program); returns the exit status.
 int runBatch(int argc, const char* const* argv);
+
+// One sweep of `options` exported into options.outDir; returns the exit
+// status. Each replication is one of these.
+int runSweep(const BatchOptions& options);

@@ -15,6 +15,7 @@
 
 #include "batch/batch_messages.h"
 #include "batch/real_text.h"
+#include "batch/replication_seeds.h"
 #include "params/model_params.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
@@ -25,7 +26,7 @@ namespace {
 // ---- The options ------------------------------------------------------------
 
 enum OptionId {
-  kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kOut, kShow,
+  kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
   kOptionCount
 };
@@ -49,6 +50,8 @@ const OptionDef kOptions[kOptionCount] = {
     {"--step", "R", "increase of the device rate per realization", "1", "1", true},
     {"--clock", "HH:MM:SS.CC", "time of day to seed from (default: system clock)", nullptr, "12:34:56.78", true},
     {"--max-events", "N", "cap on the events of each realization; 0: no cap", "100000000", "1000000", true},
+    {"--replications", "N", "independent sweeps, summarized with 95% intervals", nullptr, "8", true},
+    {"--jobs", "J", "replications run at once (default: one per processor)", nullptr, "4", true},
     {"--out", "DIR", "folder the files are written into", ".", "results", false},
     {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", false},
     {"--model", "program|textbook", "the model the sweep runs (see below)", "program", "textbook", true},
@@ -157,6 +160,22 @@ bool readClock(std::string_view text, TimeOfDay& time, std::string& problem) {
                           " is not a time of day HH:MM:SS.CC (00:00:00.00 to 23:59:59.99)");
   }
   return ok;
+}
+
+// More child processes at once than any machine has processors for.
+constexpr int kMaxJobs = 1024;
+
+// A whole number from `least` to `most`.
+bool readCount(std::string_view option, std::string_view text, int least, int most, int& value,
+               std::string& problem) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || stop != end || value < least || value > most) {
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is not a whole number from " +
+                          std::to_string(least) + " to " + std::to_string(most));
+    return false;
+  }
+  return true;
 }
 
 bool readEventCap(std::string_view text, std::uint64_t& cap, std::string& problem) {
@@ -307,6 +326,21 @@ bool readSweep(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], Batch
     options.clockFixed = true;
   }
   if (!readEventCap(raw.text[kMaxEvents], options.maxEvents, problem)) return false;
+  if (raw.given[kReplications] &&
+      !readCount("--replications", raw.text[kReplications], 1, kMaxReplications, options.replications, problem)) {
+    return false;
+  }
+  if (raw.given[kReplications] && options.exactOnly) {
+    problem = problemLine("--exact-only simulates nothing, so --replications cannot go with it");
+    return false;
+  }
+  if (raw.given[kJobs]) {
+    if (!raw.given[kReplications]) {
+      problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
+      return false;
+    }
+    if (!readCount("--jobs", raw.text[kJobs], 1, kMaxJobs, options.jobs, problem)) return false;
+  }
   if (!(options.rateTo > 0)) {
     problem = problemLine("--to must be above 0 (it is a device rate)");
     return false;
@@ -387,6 +421,12 @@ constexpr const char* kFooter =
     "run always ends; --max-events 0 runs every realization until its rule is met,\n"
     "which with the default sources takes minutes above a device rate of about 110\n"
     "and hours above about 150, as refusals grow rare.\n"
+    "--replications N runs N independent sweeps of the same parameters, each at its\n"
+    "own fixed clock derived from --clock (or from the system clock), in folders\n"
+    "rep-001, rep-002, ... of --out, at most --jobs at a time, and writes summary.csv:\n"
+    "per device rate the mean of P1..P3 and M1..M3 over the replications with the\n"
+    "half-width of its 95% confidence interval, and how many were capped there.\n"
+    "run.json names each replication's clock, to rerun it alone with --clock.\n"
     "\n"
     "Two models. program (the default) is smo's own: every pending interval is kept\n"
     "as drawn and not reduced by the time that passes, and an idle device discards\n"
@@ -426,6 +466,7 @@ constexpr const char* kFooter =
     "  2         refused, with nothing written: a bad option, parameters a sweep\n"
     "            cannot run, an output folder or file that cannot be written, a\n"
     "            missing or damaged results file for --show\n"
+    "  3         a replication failed; summary.csv holds the others\n"
     "  130, 143  stopped by SIGINT or SIGTERM; results.csv, run.json, the\n"
     "            charts and the report are whole or absent, never cut\n"
     "  other     after the program's own report \"Runtime error NNN at ...\" when\n"
@@ -501,5 +542,7 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     request.command = BatchCommand::showResults;
     return;
   }
-  if (readSweep(raw, flagGiven, options, request.text)) request.command = BatchCommand::runSweep;
+  if (readSweep(raw, flagGiven, options, request.text)) {
+    request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
+  }
 }

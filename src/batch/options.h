@@ -28,6 +28,8 @@ struct BatchOptions {
   TextbookSettings textbook;     // --shape, --capacity, --order, --precision, --seed (textbook model only)
   bool exact;                    // --exact: the exact values beside the simulated ones (textbook model only)
   bool exactOnly;                // --exact-only: the exact values alone, nothing simulated
+  int replications;              // --replications; 0: one sweep, no replications
+  int jobs;                      // --jobs: replications run at once; 0: one per processor
 };
 
 // The cap on the events of one realization when --max-events is not given:
@@ -36,6 +38,7 @@ constexpr std::uint64_t kDefaultMaxEvents = 100000000;
 
 enum class BatchCommand {
   runSweep,     // run the sweep of `options`
+  runReplications,  // run options.replications sweeps of `options`
   showResults,  // export options.showFile
   printHelp,    // `text` holds the help
   printVersion, // `text` holds the version line
@@ -53,6 +56,7 @@ struct BatchRequest {
 // SIGTERM end it by that signal.
 constexpr int kBatchRefused = 2;      // bad arguments, a sweep that cannot run, an unusable file or folder
 constexpr int kBatchWriteFailed = 1;  // results.csv, run.json, a chart or a report file could not be written
+constexpr int kBatchReplicationFailed = 3;  // a replication failed; the summary holds the others
 
 // Reads the command line (argv[0] is the program). Numbers are read as the
 // field editor reads them and stored as the parameters store them; a zero

@@ -2,6 +2,9 @@
 // file beside it.
 #include "batch/report_export.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "batch/output_file.h"
 #include "batch/report_chart.h"
 #include "batch/report_html.h"
@@ -24,4 +27,14 @@ bool writeReportFiles(const ReportData& data, std::string& problem) {
   if (!writeOutputFile(kReportNames[2], bytes, problem)) return false;
   renderChartPng(data, ReportQuantity::M, kPngScale, bytes);
   return writeOutputFile(kReportNames[3], bytes, problem);
+}
+
+std::vector<const char*> outputNames(const char* const* names, int count, bool report) {
+  std::vector<const char*> all(names, names + count);
+  if (report) all.insert(all.end(), std::begin(kReportNames), std::end(kReportNames));
+  return all;
+}
+
+void reportWritten(const BatchOptions& options) {
+  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", options.outDir.c_str());
 }

@@ -63,6 +63,17 @@ void fillValues(const ResultsTable& table, int i, ReportRow& row) {
 
 }  // namespace
 
+void addExactValues(const ExactSweep& exact, ReportData& data) {
+  const int count = std::min<int>(exact.count, static_cast<int>(data.rows.size()));
+  for (int i = 1; i <= count; ++i) {
+    ReportRow& row = data.rows[static_cast<std::size_t>(i - 1)];
+    for (int k = 1; k <= 3; ++k) {
+      row.P[k].exact = exact.step[i].P[k];
+      row.M[k].exact = exact.step[i].M[k];
+    }
+  }
+}
+
 void reportFromSweep(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                      ReportData& data) {
   data = ReportData{};
@@ -98,12 +109,6 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
         if (textbook && hasInterval(step.relErrM[k])) row.M[k].halfWidth = row.M[k].value * step.relErrM[k].value();
       }
     }
-    if (steps.exact != nullptr && i <= steps.exact->count) {
-      for (int k = 1; k <= 3; ++k) {
-        row.P[k].exact = steps.exact->step[i].P[k];
-        row.M[k].exact = steps.exact->step[i].M[k];
-      }
-    }
     capped += row.capped;
     data.rows.push_back(row);
   }
@@ -120,6 +125,7 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
                                       : "read from the system at each realization")},
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
   };
+  if (steps.exact != nullptr) addExactValues(*steps.exact, data);
   if (textbook) {
     char precision[32];
     std::snprintf(precision, sizeof precision, "%g (every relative 95%% half-width below it)", options.textbook.precision);

@@ -14,5 +14,10 @@
 void reportFromSweep(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                      ReportData& data);
 
+// The exact values of --exact beside the simulated ones, row by row (the
+// rows are the sweep's steps, in order).
+struct ExactSweep;
+void addExactValues(const ExactSweep& exact, ReportData& data);
+
 // A saved results file: P and M only, with no bars; `path` names it.
 void reportFromResultsFile(const std::string& path, const ResultsTable& table, ReportData& data);

@@ -2,6 +2,8 @@
 // Student-t half-widths, and the stopping test on them.
 #include "sim/textbook_batch_means.h"
 
+#include <boost/math/distributions/students_t.hpp>
+
 #include <cmath>
 #include <numbers>
 
@@ -36,36 +38,11 @@ void ratioInterval(const BatchMeans& means, int k, Y y, double& ratio, double& h
 
 double relative(double halfWidth, double value) { return value != 0 ? halfWidth / value : kUnformedRelErr; }
 
-// P(|T| < t) for Student's t with df degrees of freedom, in closed form for
-// whole df: with q = atan(t / sqrt(df)), a finite series in sin q and cos q
-// (odd df: (2/pi)(q + sin q (cos q + 2/3 cos^3 q + ...)); even df:
-// sin q (1 + 1/2 cos^2 q + 1*3/(2*4) cos^4 q + ...), up to cos^(df-2) q).
-double centralProbability(double t, int df) {
-  const double q = std::atan(t / std::sqrt(static_cast<double>(df)));
-  const double s = std::sin(q), c = std::cos(q), c2 = c * c;
-  if (df % 2 == 1) {
-    double term = c, sum = 0;
-    for (int i = 3; i <= df; i += 2) {  // terms up to cos^(df-2)
-      sum += term;
-      term *= c2 * (i - 1) / i;
-    }
-    return 2 / std::numbers::pi * (q + s * sum);
-  }
-  double term = 1, sum = 0;
-  for (int i = 2; i <= df; i += 2) {  // terms up to cos^(df-2)
-    sum += term;
-    term *= c2 * (i - 1) / i;
-  }
-  return s * sum;
-}
-
+// Student's t quantile from Boost.Math, which inverts the distribution to
+// full double precision for any number of degrees of freedom.
 double computeQuantile975(int df) {
-  double low = 0, high = 1000;  // the quantile for df 1 is about 12.7
-  for (int i = 0; i < 200 && high - low > 1e-13 * high; ++i) {
-    const double mid = (low + high) / 2;
-    (centralProbability(mid, df) < 0.95 ? low : high) = mid;
-  }
-  return (low + high) / 2;
+  const boost::math::students_t_distribution<double> t(df);
+  return boost::math::quantile(t, 0.975);
 }
 
 }  // namespace

@@ -12,3 +12,11 @@ set_tests_properties(batch_refused_sweep PROPERTIES WILL_FAIL TRUE)
 add_test(NAME batch_version COMMAND smo-batch --version)
 set_tests_properties(batch_version PROPERTIES PASS_REGULAR_EXPRESSION "^smo-batch [0-9]+\\.[0-9]+\\.[0-9]+\n$")
 include(${CMAKE_CURRENT_LIST_DIR}/report_tests.cmake)
+# Replications in child processes of the executable itself, to exit status 0
+# with its closing line.
+add_test(NAME batch_replications
+         COMMAND smo-batch --clock 12:34:56.78 --from 20 --to 21 --replications 3 --jobs 2
+                 --out batch-replications
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(batch_replications PROPERTIES
+                     PASS_REGULAR_EXPRESSION "3 replications \\(0 failed\\), 2 at a time")
