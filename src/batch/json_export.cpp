@@ -15,7 +15,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A wall-clock time as UTC in ISO 8601: 2026-12-24T04:50:01Z.
+}  // namespace
+
 std::string utcText(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
   std::tm utc{};
@@ -25,12 +26,7 @@ std::string utcText(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-// A stored real as the number of its shortest text, the CSV's: 0.7, not the
-// 0.69999999999982 the stored bits are as a double; either reads back as the
-// same stored real.
 double realNumber(Real value) { return std::strtod(storedRealText(value).c_str(), nullptr); }
-
-}  // namespace
 
 void formatRunJson(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                    std::string& json) {

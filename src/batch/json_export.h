@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/stored_real.h"
+
 #include "batch/batch_steps.h"
 #include "batch/options.h"
 #include "results/results_table.h"
@@ -22,3 +24,10 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
 // Writes `json` as run.json in the current folder, whole or not at all; on
 // failure `problem` holds one line saying why.
 bool writeJsonFile(const std::string& json, std::string& problem);
+
+// The pieces every run.json is made of: a wall-clock time as UTC in ISO 8601
+// (2026-12-24T04:50:01Z), and a stored real as the number of its shortest
+// text, the CSV's (0.7, not the 0.69999999999982 its stored bits are as a
+// double; either reads back as the same stored real).
+std::string utcText(std::chrono::system_clock::time_point time);
+double realNumber(Real value);

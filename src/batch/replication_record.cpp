@@ -33,20 +33,6 @@ nlohmann::ordered_json replicationEntry(const BatchOptions& options, std::uint64
   return entry;
 }
 
-// A wall-clock time as UTC in ISO 8601, as a sweep's run.json has it.
-std::string utcText(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
-// A stored real as the number of its shortest text, as the sweep's record
-// gives it.
-double realNumber(Real value) { return std::strtod(storedRealText(value).c_str(), nullptr); }
-
 bool writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -42,7 +42,7 @@ std::string sourcesText(const BatchOptions& options) {
 }
 
 // A wall-clock time as 2026-12-24 04:35:51 UTC.
-std::string utcText(std::chrono::system_clock::time_point time) {
+std::string readableUtcText(std::chrono::system_clock::time_point time) {
   const std::time_t t = std::chrono::system_clock::to_time_t(time);
   std::tm utc{};
   gmtime_r(&t, &utc);
@@ -134,8 +134,8 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
   if (steps.exact != nullptr) data.facts.push_back({"Exact values", "the stationary solution of the textbook model"});
   if (!stale.empty()) data.facts.push_back({"No values (never recomputed in a capped realization)", stale});
   if (steps.recorded) {
-    data.facts.push_back({"Started", utcText(steps.started)});
-    data.facts.push_back({"Ended", utcText(steps.ended)});
+    data.facts.push_back({"Started", readableUtcText(steps.started)});
+    data.facts.push_back({"Ended", readableUtcText(steps.ended)});
   }
   data.facts.push_back({"Program", std::string(kBatchName) + " " + kSmoVersion});
 }
