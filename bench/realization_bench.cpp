@@ -102,8 +102,8 @@ void benchmark(std::uint64_t events, int rounds, double deviceRate) {
   row("plain double loop, no display", reference);
   row("runRealization, live display", median(live));
   row("runRealization, drawing discarded", median(blind));
-  std::printf("points drawn per panel: %d %d %d\n", gState.display.pointCount[1], gState.display.pointCount[2],
-              gState.display.pointCount[3]);
+  std::printf("points drawn per panel: %lld %lld %lld\n", static_cast<long long>(gState.display.pointCount[1]),
+              static_cast<long long>(gState.display.pointCount[2]), static_cast<long long>(gState.display.pointCount[3]));
 }
 
 }  // namespace

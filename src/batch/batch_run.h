@@ -54,8 +54,8 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
 struct BatchStep {
   OneBased<Real, 3> relErrP;            // the precision measures the realization ended with
   OneBased<Real, 3> relErrM;
-  OneBased<std::int32_t, 3> arrivals;   // counted in this realization
-  OneBased<std::int32_t, 3> refusals;
+  OneBased<std::int64_t, 3> arrivals;   // counted in this realization
+  OneBased<std::int64_t, 3> refusals;
   std::uint64_t events;                 // events of the realization
   Real modelTime;                       // its model clock at the end
   bool capped;                          // ended by --max-events, not by its stopping rule

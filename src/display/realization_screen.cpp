@@ -165,7 +165,7 @@ void plotRealizationPoint(std::int16_t k, Real p, Real errM, Real errP, PlotStat
   const NumberText errPText = known && sameValue(errP, labels.errP) ? labels.errPText : formatFixed(errP, 4, 3, 6);
 
   plot.pointCount[k] = plot.pointCount[k] + 1;
-  const std::int32_t n = plot.pointCount[k];
+  const std::int64_t n = plot.pointCount[k];
 
   const int m = labelRow(k);
   SetFillStyle(kEmptyFill, 0);

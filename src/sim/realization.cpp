@@ -20,13 +20,13 @@
 
 namespace {
 
-// The counters are 32-bit two's-complement integers and wrap as such; the
+// The plot pacing works in 32-bit two's-complement words, which wrap; the
 // arithmetic goes through unsigned words so that a wrap is defined.
 std::int32_t wrappingIncrement(std::int32_t x) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + 1u);
 }
-std::int32_t wrappingProduct(std::int32_t factor, std::int32_t x) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(factor) * static_cast<std::uint32_t>(x));
+std::int32_t wrappingProduct(std::int32_t factor, std::uint32_t x) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(factor) * x);
 }
 
 // The precision measure of a source that cannot be formed yet, held as a
@@ -62,7 +62,7 @@ void restartArrivals(RealizationRun& run, SimState& state) {
   for (int s = 1; s <= 3; ++s) erlangTime(run.arrivalInterval[s], state.sourceRate[s]);
   selectArrival(run);
   const std::int16_t k = run.k;
-  state.arrivals[k] = wrappingIncrement(state.arrivals[k]);
+  state.arrivals[k] = state.arrivals[k] + 1;
   state.modelTime = state.modelTime + run.t;
   bool accepted;
   putRequest(k, state.modelTime, accepted, state.buffer);
@@ -73,7 +73,7 @@ void restartArrivals(RealizationRun& run, SimState& state) {
 // nonzero stored M before relErrM, a refusal (so P > 0) before relErrP.
 // relErrM takes the variance v itself, not its square root.
 void updateStatistics(std::int16_t k, SimState& state) {
-  const Extended n = state.arrivals[k];  // exact: a 32-bit count
+  const Extended n = state.arrivals[k];  // exact: a 64-bit count fits the 64-bit mantissa
   const Extended r = state.refusals[k];
   if (n != 0) {
     state.P[k] = r / n;
@@ -127,11 +127,11 @@ void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
     // An arrival of source k; a tie with the service interval goes to the
     // arrival. P, M and their measures stay as they are.
     const std::int16_t k = run.k;
-    state.arrivals[k] = wrappingIncrement(state.arrivals[k]);
+    state.arrivals[k] = state.arrivals[k] + 1;
     state.modelTime = state.modelTime + run.t;
     bool accepted;
     putRequest(k, state.modelTime, accepted, state.buffer);
-    if (!accepted) state.refusals[k] = wrappingIncrement(state.refusals[k]);
+    if (!accepted) state.refusals[k] = state.refusals[k] + 1;
     erlangTime(run.arrivalInterval[k], state.sourceRate[k]);
   } else {
     // A completion: the device takes the next waiting request into service,
@@ -156,10 +156,15 @@ void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
 
   if (stoppingRuleMet(state)) run.done = true;
 
-  // One point per source whenever its arrivals reach the next multiple of 4;
-  // both products are 32-bit, as the counters are.
+  // One point per source whenever its arrivals reach the next multiple of 4.
+  // The pacing compares 5 × arrivals with 20 × plotMark as 32-bit words, on
+  // the low 32 bits of the count, as the live plot has always been paced:
+  // from 429496730 arrivals on (5 × arrivals past 2^31) the products wrap
+  // and the labels are renewed in long pauses, and a count past 2^32 paces
+  // as its low word does. Only the pacing wraps; the count itself does not.
   const std::int16_t k = run.k;
-  if (wrappingProduct(5, state.arrivals[k]) >= wrappingProduct(20, run.plotMark[k])) {
+  if (wrappingProduct(5, static_cast<std::uint32_t>(state.arrivals[k])) >=
+      wrappingProduct(20, static_cast<std::uint32_t>(run.plotMark[k]))) {
     run.plotMark[k] = wrappingIncrement(run.plotMark[k]);
     plotRealizationPoint(k, state.P[k], state.relErrM[k], state.relErrP[k], state.display);
   }

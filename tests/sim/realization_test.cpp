@@ -329,15 +329,24 @@ TEST_F(RealizationTest, PointsAppearAtEveryFourthArrival) {
   }
 }
 
-// 5 × arrivals and 20 × plotMark are 32-bit products: once 5 × arrivals
-// passes 2^31 it wraps negative, and the point that 64-bit arithmetic would
-// draw is not drawn.
+// 5 × arrivals and 20 × plotMark are 32-bit products of the count's low
+// word: once 5 × arrivals passes 2^31 it wraps negative, and the point that
+// 64-bit arithmetic would draw is not drawn; a count past 2^32 paces as its
+// low word does. The count itself goes on past both.
 TEST_F(RealizationTest, PlotPacingProductsAre32Bit) {
   struct Row {
-    std::int32_t arrivalsBefore, plotMark;
+    std::int64_t arrivalsBefore;
+    std::int32_t plotMark;
     bool point;
   };
-  const Row rows[] = {{11, 3, true}, {10, 3, false}, {429496729, 107374182, false}};
+  const Row rows[] = {
+      {11, 3, true},
+      {10, 3, false},
+      {429496729, 107374182, false},
+      {(std::int64_t{1} << 31) - 1, 1, false},  // low word 2^31: 5 × it reads as -2^31
+      {(std::int64_t{1} << 32) + 11, 3, true},  // low word 12
+      {(std::int64_t{1} << 32) + 10, 3, false},
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arrivalsBefore);
     presetMidRealization();
@@ -352,6 +361,37 @@ TEST_F(RealizationTest, PlotPacingProductsAre32Bit) {
     EXPECT_EQ(state.display.pointCount[1], row.point ? 1 : 0);
     EXPECT_EQ(run.plotMark[1], row.plotMark + (row.point ? 1 : 0));
   }
+}
+
+// A realization that has counted close to 2^31 arrivals and refusals of
+// every source goes on past that count: the statistics step sees the true
+// counts (a 32-bit count would turn negative and its square root fatal),
+// and P and relErrP are those of the counts reached.
+TEST_F(RealizationTest, CountsGoOnPastTwoToTheThirtyOne) {
+  const std::int64_t nearLimit = (std::int64_t{1} << 31) - 2;
+  for (int s = 1; s <= 3; ++s) {
+    state.arrivals[s] = nearLimit;
+    state.refusals[s] = nearLimit - 2;
+  }
+  backend.pressKey(kKeyEsc, 40);
+  runRealization(abortFlag, 20.0L, lastRealization, state);
+  EXPECT_TRUE(abortFlag);
+  EXPECT_EQ(backend.pollCount(), 40u);
+  // The first 15 events from seed 0 give 3, 3 and 9 arrivals (hand-traced start).
+  for (int s = 1; s <= 3; ++s) {
+    SCOPED_TRACE(::testing::Message() << "source " << s);
+    EXPECT_GT(state.arrivals[s], std::int64_t{1} << 31);
+    EXPECT_LE(state.refusals[s], state.arrivals[s]);
+    const Extended n = static_cast<Extended>(state.arrivals[s]);
+    const Extended r = static_cast<Extended>(state.refusals[s]);
+    updateStatistics(static_cast<std::int16_t>(s), state);
+    EXPECT_EQ(state.P[s].value(), stored(r / n));
+    const Extended P = state.P[s].value();
+    EXPECT_EQ(state.relErrP[s].value(), stored(sqrtl((1.0L - P) / (P * n)) * Extended(Real(1.7L))));
+    EXPECT_GT(state.relErrP[s].value(), 0.0);
+    EXPECT_GE(state.M[s].value(), 0.0);
+  }
+  EXPECT_GT(state.refusals[3], std::int64_t{1} << 31);
 }
 
 // The first realization of a sweep: the generator is seeded and the first
