@@ -8,6 +8,7 @@
 // precision, in the order written. The loop allocates nothing.
 #include "sim/realization.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -95,6 +96,24 @@ void updateStatistics(std::int16_t k, SimState& state) {
   }
 }
 
+bool runStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state) {
+  // The step is a function of n, r, waitSum, waitSqSum and confidenceFactor
+  // (constant through a realization) alone: relErrP uses the P just stored,
+  // relErrM the M just stored, and where n is 0 relErrM keeps the value the
+  // same step left. Within a realization nothing but this step writes P, M
+  // and the measures, so the same inputs leave them exactly as they are.
+  StatisticsInputs& last = run.lastStatistics[k];
+  const std::uint64_t waitSum = std::bit_cast<std::uint64_t>(state.waitSum[k].value());
+  const std::uint64_t waitSqSum = std::bit_cast<std::uint64_t>(state.waitSqSum[k].value());
+  if (last.known && last.arrivals == state.arrivals[k] && last.refusals == state.refusals[k] &&
+      last.waitSum == waitSum && last.waitSqSum == waitSqSum) {
+    return false;
+  }
+  updateStatistics(k, state);
+  last = {true, state.arrivals[k], state.refusals[k], waitSum, waitSqSum};
+  return true;
+}
+
 // The six measures as they stand in the state: a source not recomputed yet
 // in this realization takes part with its values from the previous one.
 bool stoppingRuleMet(const SimState& state) {
@@ -118,7 +137,10 @@ void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, Sim
   restartArrivals(run, state);  // the first request exists before anything is drawn
   clearPlotCounters(state.display);
   drawRealizationScreen(deviceRate, state.display);
-  for (int s = 1; s <= 3; ++s) run.plotMark[s] = 1;
+  for (int s = 1; s <= 3; ++s) {
+    run.plotMark[s] = 1;
+    run.lastStatistics[s].known = false;  // P, M and the measures are still the last realization's
+  }
 }
 
 void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
@@ -149,12 +171,14 @@ void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
       restartArrivals(run, state);
     }
     // The source chosen at this event (or by the restart), not the source of
-    // the request just taken.
-    updateStatistics(run.k, state);
+    // the request just taken. A step that is skipped would have stored the
+    // same values: the source counts as recomputed all the same.
+    // The stopping rule looks only at the measures, so it can change only
+    // when the step runs: on every other event it is still not met (the
+    // first event of a realization always runs the step).
+    if (runStatisticsStep(run.k, run, state) && stoppingRuleMet(state)) run.done = true;
     realizationWatch.statsUpdated[run.k] = true;
   }
-
-  if (stoppingRuleMet(state)) run.done = true;
 
   // One point per source whenever its arrivals reach the next multiple of 4.
   // The pacing compares 5 × arrivals with 20 × plotMark as 32-bit words, on

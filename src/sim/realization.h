@@ -30,6 +30,14 @@ extern RealizationWatch realizationWatch;
 
 // ---- The steps of one realization (runRealization is start, events, finish) ----
 
+// What the statistics step of one source last worked from: its counts and
+// its two sums, the sums as the bits of their stored values.
+struct StatisticsInputs {
+  bool known;  // the step has run for this source in this realization
+  std::int64_t arrivals, refusals;
+  std::uint64_t waitSum, waitSqSum;
+};
+
 // The working state of one realization. The model keeps pending intervals,
 // not event times: only the winner of an event gets a new interval.
 struct RealizationRun {
@@ -40,6 +48,7 @@ struct RealizationRun {
   OneBased<std::int32_t, 3> plotMark;   // pacing of the live plot: next point at 4 × plotMark arrivals
   bool done;                            // the event loop is to end
   std::uint8_t key;                     // the last key code read
+  OneBased<StatisticsInputs, 3> lastStatistics;  // per source, for skipping a step that would repeat itself
 };
 
 // False when a source rate or the device rate is not positive: no interval
@@ -50,6 +59,11 @@ void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, Sim
 void selectArrival(RealizationRun& run);                      // k and t: the smallest interval, ties to the lower source
 void restartArrivals(RealizationRun& run, SimState& state);   // the idle device: three new intervals, one request placed
 void updateStatistics(std::int16_t k, SimState& state);       // P, M and their precision measures for source k
+// The statistics step of the event loop: updateStatistics, unless source k
+// has the same counts and sums as when the step last ran for it in this
+// realization, in which case P, M and their measures already hold what it
+// would store again. True when it ran.
+bool runStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state);
 bool stoppingRuleMet(const SimState& state);                  // all six precision measures below 0.1
 void runEvent(bool& abortFlag, RealizationRun& run, SimState& state);  // one pass of the event loop
 // End: the closing prompt, the early-exit message or the six log lines.
