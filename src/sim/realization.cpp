@@ -73,7 +73,7 @@ void restartArrivals(RealizationRun& run, SimState& state) {
 // Every division is guarded: arrivals before P, M and the variance, a
 // nonzero stored M before relErrM, a refusal (so P > 0) before relErrP.
 // relErrM takes the variance v itself, not its square root.
-void updateStatistics(std::int16_t k, SimState& state) {
+void updateStatisticsInExtended(std::int16_t k, SimState& state) {
   const Extended n = state.arrivals[k];  // exact: a 64-bit count fits the 64-bit mantissa
   const Extended r = state.refusals[k];
   if (n != 0) {
@@ -91,6 +91,94 @@ void updateStatistics(std::int16_t k, SimState& state) {
   }
   if (r != 0) {
     state.relErrP[k] = sqrtl((1.0L - state.P[k]) / (state.P[k] * n)) * state.confidenceFactor;
+  } else {
+    state.relErrP[k] = kUnformed;
+  }
+}
+
+namespace {
+
+// A quantity of the statistics step formed in double, within `bound` of the
+// value the extended evaluation gives; where that does not decide the
+// stored real, `exact` forms it in extended.
+template <class Exact>
+Real storedFrom(double approx, double bound, Exact exact) {
+  double stored;
+  if (roundWithin(approx, bound, stored)) [[likely]] return Real::fromStored(stored);
+  return Real(exact());
+}
+
+}  // namespace
+
+// The step of updateStatisticsInExtended, each quantity formed in double and
+// stored from there when its error bound decides the stored real, which it
+// does but for about one value in a thousand. With u = 2^-53, the relative
+// error of one double operation, and the bounds passed to roundWithin
+// (which need 2u |x| more for the rounding of the interval's ends):
+//   P = r / n and M = S / n: one rounding in double, one in extended; the
+//     bound 4u |x| covers u + 2^-11 u + 2u.
+//   v = |Q / n − (S / n)²|: with a = Q / n, c = (S / n)², e = a − c in
+//     double, e is within (u + 2^-11 u)(|a| + 3.0001 c + 1.0001 |e|) of the
+//     extended value; the bound 2u (|a| + 4c + 2|e|) covers it and 2u |e|.
+//   relErrM = (c v) / (M √n): four roundings in double (product, root,
+//     product, quotient), as many in extended: 4.01u |x|; relErrP =
+//     √((1 − P) / (P n)) c: three roundings under the root (1 − P, P n,
+//     the quotient; halved by it), the root and the product: 3.51u |x|.
+//     The bound 8u |x| covers either and 2u |x|.
+// The counts go into doubles exactly below 2^53, which no realization
+// reaches; past that the extended step runs.
+void updateStatistics(std::int16_t k, SimState& state) {
+  constexpr double u = 0x1p-53;
+  const std::int64_t arrivals = state.arrivals[k];
+  const std::int64_t refusals = state.refusals[k];
+  if (arrivals >= (std::int64_t{1} << 53)) [[unlikely]] {
+    updateStatisticsInExtended(k, state);
+    return;
+  }
+  const double n = static_cast<double>(arrivals);
+  const double r = static_cast<double>(refusals);
+  const Extended nx = static_cast<Extended>(arrivals);
+  const Extended rx = static_cast<Extended>(refusals);
+  if (arrivals != 0) {
+    const double S = state.waitSum[k].value();
+    const double Q = state.waitSqSum[k].value();
+    if (refusals == 0) {
+      state.P[k] = Real{};  // 0 / n
+    } else {
+      const double p = r / n;
+      state.P[k] = storedFrom(p, 4 * u * p, [&] { return rx / nx; });
+    }
+    if (S == 0.0) {
+      state.M[k] = Real{};  // 0 / n
+    } else {
+      const double m = S / n;
+      state.M[k] = storedFrom(m, 4 * u * m, [&] { return state.waitSum[k] / nx; });
+    }
+    const double a = Q / n;
+    const double b = S / n;
+    const double c = b * b;
+    const double e = a - c;
+    const Real v = storedFrom(std::fabs(e), 2 * u * (std::fabs(a) + 4 * c + 2 * std::fabs(e)), [&] {
+      return fabsl(state.waitSqSum[k] / nx - (state.waitSum[k] / nx) * (state.waitSum[k] / nx));
+    });
+    if (state.M[k].value() != 0.0) {
+      const double q = (state.confidenceFactor.value() * v.value()) / (state.M[k].value() * std::sqrt(n));
+      state.relErrM[k] = storedFrom(q, 8 * u * q, [&] {
+        return (state.confidenceFactor * v) / (state.M[k] * sqrtl(nx));
+      });
+    } else {
+      state.relErrM[k] = kUnformed;
+    }
+  } else {
+    state.P[k] = Real{};  // 0
+    state.M[k] = Real{};
+  }
+  if (refusals != 0) {
+    const double P = state.P[k].value();
+    const double t = std::sqrt((1.0 - P) / (P * n)) * state.confidenceFactor.value();
+    state.relErrP[k] = storedFrom(t, 8 * u * t, [&] {
+      return sqrtl((1.0L - state.P[k]) / (state.P[k] * nx)) * state.confidenceFactor;
+    });
   } else {
     state.relErrP[k] = kUnformed;
   }

@@ -59,6 +59,9 @@ void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, Sim
 void selectArrival(RealizationRun& run);                      // k and t: the smallest interval, ties to the lower source
 void restartArrivals(RealizationRun& run, SimState& state);   // the idle device: three new intervals, one request placed
 void updateStatistics(std::int16_t k, SimState& state);       // P, M and their precision measures for source k
+// The same step written out as defined, every operation in extended
+// precision; updateStatistics gives the same stored values, faster.
+void updateStatisticsInExtended(std::int16_t k, SimState& state);
 // The statistics step of the event loop: updateStatistics, unless source k
 // has the same counts and sums as when the step last ran for it in this
 // realization, in which case P, M and their measures already hold what it

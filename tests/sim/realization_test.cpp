@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "../../bench/plain_realization.h"
 #include "display/recording_backend.h"
@@ -255,6 +256,44 @@ TEST(RealizationStatisticsTest, GuardedDivisions) {
     EXPECT_NEAR(state.relErrP[2].value(), row.relErrP, 1e-11);
     EXPECT_NEAR(state.relErrM[2].value(), row.relErrM, 1e-11);
   }
+}
+
+// The step as the loop runs it, quantities formed in double where their
+// error bound decides the stored real, against the step written out in
+// extended precision: the same bits for every output, over states of every
+// size, with counts past 2^32, no refusals or no waits, and sums whose
+// variance term cancels almost to nothing.
+TEST(RealizationStatisticsTest, FastStepStoresWhatTheExtendedStepStores) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int cancelling = 0;
+  for (int i = 0; i < 400000; ++i) {
+    SimState fast;
+    fast = SimState{};
+    resetStatistics(fast);
+    const int shape = i % 4;
+    const std::int64_t n = shape == 0 ? static_cast<std::int64_t>(random() % 50)
+                                      : static_cast<std::int64_t>(random() >> (shape == 1 ? 30 : 40));
+    fast.arrivals[1] = n;
+    fast.refusals[1] = n == 0 || random() % 5 == 0 ? 0 : static_cast<std::int64_t>(random() % (n + 1));
+    const double meanWait = std::ldexp(unit(random), -static_cast<int>(random() % 20));
+    fast.waitSum[1] = random() % 7 == 0 ? 0.0 : meanWait * static_cast<double>(n);
+    // Q / n close to (S / n)^2 when every wait was about the same.
+    const double spread = i % 3 == 0 ? std::ldexp(unit(random), -30) : unit(random);
+    fast.waitSqSum[1] = fast.waitSum[1].value() * meanWait * (1.0 + spread);
+    if (spread < 1e-6) ++cancelling;
+    fast.relErrM[1] = 0.7L;
+    SimState exact = fast;
+    updateStatistics(1, fast);
+    updateStatisticsInExtended(1, exact);
+    SCOPED_TRACE(::testing::Message() << "n " << n << " r " << fast.refusals[1] << " S " << fast.waitSum[1].value()
+                                      << " Q " << fast.waitSqSum[1].value());
+    ASSERT_EQ(fast.P[1].value(), exact.P[1].value());
+    ASSERT_EQ(fast.M[1].value(), exact.M[1].value());
+    ASSERT_EQ(fast.relErrP[1].value(), exact.relErrP[1].value());
+    ASSERT_EQ(fast.relErrM[1].value(), exact.relErrM[1].value());
+  }
+  EXPECT_GT(cancelling, 1000);
 }
 
 TEST(RealizationStoppingRuleTest, AllSixStrictlyBelowOneTenth) {
