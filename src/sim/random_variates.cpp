@@ -81,16 +81,17 @@ Real erlangProduct(const Real& c, const Real& u1, const Real& u2, const Real& u3
 //   The definition: each extended logarithm is within 1 unit in its 64th
 //   bit (relative error 2^-63), and the three have one sign, so with the two
 //   sums and the product (2^-64 each) it yields T within 2^-61 |T|.
-//   The shortcut: n1 × n2 is exact in extended, × n3 rounds once
-//   (2^-64), to double once more (2^-53), so the double P = u1 × u2 × u3
-//   has ln P = S ± 1.001 × 2^-53. The double logarithm is taken to be within
+//   The shortcut: the product of the three numerators is formed in double,
+//   n1 × n2 rounding once (2^-53) and × n3 once more (2^-53), so the double
+//   P = u1 × u2 × u3 (the scaling by 2^-96 is exact) has
+//   ln P = S ± 2.001 × 2^-53. The double logarithm is taken to be within
 //   2 units in its last place (4 × 2^-53 relative; the library's own bound
 //   is about half a unit, the tests check 1 unit), the product with c rounds
 //   once (2^-53). With |ln P| >= 1/4 that puts p = c × log P within
-//   (4.01 + 4 + 1) × 2^-53 |T| of T, so p and the definition's extended
-//   value are less than 10 units of p's last place apart.
+//   (8.01 + 4 + 1) × 2^-53 |T| of T, so p and the definition's extended
+//   value are less than 14 units of p's last place apart.
 // The store rounds at the 13th bit below p's last: p decides it whenever
-// its 13 dropped bits are more than 32 units away from the tie (a factor 3
+// its 13 dropped bits are more than 32 units away from the tie (a factor 2
 // to spare); otherwise the definition is evaluated. That happens for about
 // 1 draw in 100: 64 / 8192 of them near a tie, and those with |ln P| < 1/4
 // (three draws near 1).
@@ -103,7 +104,7 @@ Real erlangProductFast(const Real& c, std::uint32_t n1, std::uint32_t n2, std::u
   constexpr std::uint64_t kLowBits = std::uint64_t{1023 - 120} << 52;   // 2^-120
   constexpr std::uint64_t kHighBits = std::uint64_t{1023 + 120} << 52;  // 2^120
 
-  const double product = static_cast<double>((static_cast<Extended>(n1) * n2) * n3) * 0x1p-96;
+  const double product = (static_cast<double>(n1) * static_cast<double>(n2)) * static_cast<double>(n3) * 0x1p-96;
   const double logSum = std::log(product);
   const double p = c.value() * logSum;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(p);

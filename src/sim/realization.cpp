@@ -34,6 +34,45 @@ std::int32_t wrappingProduct(std::int32_t factor, std::uint32_t x) {
 // stored real once so the frequent stores of it are plain copies.
 const Real kUnformed = 10.0L;
 
+// A quantity of the event loop formed in double, within `bound` of the
+// value the extended evaluation gives; where that does not decide the
+// stored real, `exact` forms it in extended.
+template <class Exact>
+Real storedFrom(double approx, double bound, Exact exact) {
+  double stored;
+  if (roundWithin(approx, bound, stored)) [[likely]] return Real::fromStored(stored);
+  return Real(exact());
+}
+
+constexpr double kUnit = 0x1p-53;  // u, the relative error of one rounding in double
+
+// The clock advanced by an interval, a + b: one rounding in double and one
+// in extended, the bound 4u |x| (u + 2^-11 u, and 2u for roundWithin).
+Real advanced(const Real& a, const Real& b) {
+  const double sum = a.value() + b.value();
+  return storedFrom(sum, 4 * kUnit * std::fabs(sum), [&] { return Extended(a) + Extended(b); });
+}
+
+// The two sums of a completion for a request that arrived at `arrival` and
+// leaves the buffer at `now`, as the loop defines them in extended:
+// waitSum + now − arrival, added in this order, and waitSqSum + (now −
+// arrival)². In double, the first is within (u + 2^-11 u)(|s| + |w|) of
+// the extended value (s = waitSum + now, w the result), the bound 2u (|s| +
+// 2|w|) with the 2u |w| of roundWithin. The second, with d = now − arrival,
+// is within (u + 2^-11 u)(3 d² + |q|) (two roundings of d², one of the sum
+// q): all terms are positive, so q >= d² and the bound 8u q covers it.
+void addWait(const Real& now, const Real& arrival, Real& waitSum, Real& waitSqSum) {
+  const double s = waitSum.value() + now.value();
+  const double w = s - arrival.value();
+  waitSum = storedFrom(w, 2 * kUnit * (std::fabs(s) + 2 * std::fabs(w)),
+                       [&] { return (Extended(waitSum) + Extended(now)) - Extended(arrival); });
+  const double d = now.value() - arrival.value();
+  const double q = waitSqSum.value() + d * d;
+  waitSqSum = storedFrom(q, 8 * kUnit * std::fabs(q), [&] {
+    return Extended(waitSqSum) + (Extended(now) - Extended(arrival)) * (Extended(now) - Extended(arrival));
+  });
+}
+
 }  // namespace
 
 bool ratesUsable(Real deviceRate, const SimState& state) {
@@ -42,7 +81,9 @@ bool ratesUsable(Real deviceRate, const SimState& state) {
 }
 
 void selectArrival(RealizationRun& run) {
-  const OneBased<Real, 3>& a = run.arrivalInterval;
+  // Stored reals compare as their doubles do.
+  const double a[4] = {0.0, run.arrivalInterval[1].value(), run.arrivalInterval[2].value(),
+                       run.arrivalInterval[3].value()};
   if (a[1] <= a[2] && a[1] <= a[3]) {
     run.k = 1;
   } else if (a[2] <= a[1] && a[2] <= a[3]) {
@@ -50,7 +91,7 @@ void selectArrival(RealizationRun& run) {
   } else {
     run.k = 3;
   }
-  run.t = a[run.k];
+  run.t = run.arrivalInterval[run.k];
 }
 
 // The device is idle and the buffer empty: whatever was pending is dropped,
@@ -64,7 +105,7 @@ void restartArrivals(RealizationRun& run, SimState& state) {
   selectArrival(run);
   const std::int16_t k = run.k;
   state.arrivals[k] = state.arrivals[k] + 1;
-  state.modelTime = state.modelTime + run.t;
+  state.modelTime = advanced(state.modelTime, run.t);
   bool accepted;
   putRequest(k, state.modelTime, accepted, state.buffer);
   erlangTime(run.arrivalInterval[k], state.sourceRate[k]);
@@ -96,19 +137,6 @@ void updateStatisticsInExtended(std::int16_t k, SimState& state) {
   }
 }
 
-namespace {
-
-// A quantity of the statistics step formed in double, within `bound` of the
-// value the extended evaluation gives; where that does not decide the
-// stored real, `exact` forms it in extended.
-template <class Exact>
-Real storedFrom(double approx, double bound, Exact exact) {
-  double stored;
-  if (roundWithin(approx, bound, stored)) [[likely]] return Real::fromStored(stored);
-  return Real(exact());
-}
-
-}  // namespace
 
 // The step of updateStatisticsInExtended, each quantity formed in double and
 // stored from there when its error bound decides the stored real, which it
@@ -128,7 +156,7 @@ Real storedFrom(double approx, double bound, Exact exact) {
 // The counts go into doubles exactly below 2^53, which no realization
 // reaches; past that the extended step runs.
 void updateStatistics(std::int16_t k, SimState& state) {
-  constexpr double u = 0x1p-53;
+  constexpr double u = kUnit;
   const std::int64_t arrivals = state.arrivals[k];
   const std::int64_t refusals = state.refusals[k];
   if (arrivals >= (std::int64_t{1} << 53)) [[unlikely]] {
@@ -233,12 +261,12 @@ void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, Sim
 
 void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
   selectArrival(run);
-  if (run.serviceInterval >= run.t) {
+  if (run.serviceInterval.value() >= run.t.value()) {
     // An arrival of source k; a tie with the service interval goes to the
     // arrival. P, M and their measures stay as they are.
     const std::int16_t k = run.k;
     state.arrivals[k] = state.arrivals[k] + 1;
-    state.modelTime = state.modelTime + run.t;
+    state.modelTime = advanced(state.modelTime, run.t);
     bool accepted;
     putRequest(k, state.modelTime, accepted, state.buffer);
     if (!accepted) state.refusals[k] = state.refusals[k] + 1;
@@ -247,13 +275,13 @@ void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
     // A completion: the device takes the next waiting request into service,
     // or restarts the arrivals when none waits. The other pending intervals
     // are not reduced by the time that has passed.
-    state.modelTime = state.modelTime + run.serviceInterval;
+    state.modelTime = advanced(state.modelTime, run.serviceInterval);
     std::int16_t j;
     Real a;
     takeRequest(j, a, state.buffer);
     if (j >= 1 && j <= 3) {
-      state.waitSum[j] = (state.waitSum[j] + state.modelTime) - a;
-      state.waitSqSum[j] = state.waitSqSum[j] + (state.modelTime - a) * (state.modelTime - a);
+      // waitSum[j] + modelTime − a, and waitSqSum[j] + (modelTime − a)².
+      addWait(state.modelTime, a, state.waitSum[j], state.waitSqSum[j]);
       run.serviceInterval = deterministicTime(state.deviceRate);
     } else {
       restartArrivals(run, state);
