@@ -230,11 +230,22 @@ bool runStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state) {
   return true;
 }
 
+namespace {
+
+// The rule's bound is 0.1 in extended precision. The double nearest 0.1
+// lies just above it and the double below that just under it, so a double
+// is below the extended 0.1 exactly when it is below the double 0.1.
+constexpr double kPrecisionGoal = 0.1;
+static_assert(static_cast<Extended>(kPrecisionGoal) > 0.1L);
+static_assert(static_cast<Extended>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(kPrecisionGoal) - 1)) < 0.1L);
+
+}  // namespace
+
 // The six measures as they stand in the state: a source not recomputed yet
 // in this realization takes part with its values from the previous one.
 bool stoppingRuleMet(const SimState& state) {
   for (int k = 1; k <= 3; ++k) {
-    if (!(state.relErrP[k] < 0.1L) || !(state.relErrM[k] < 0.1L)) return false;
+    if (!(state.relErrP[k].value() < kPrecisionGoal) || !(state.relErrM[k].value() < kPrecisionGoal)) return false;
   }
   return true;
 }
