@@ -61,9 +61,28 @@ const Real& phaseFactor(const Real& lambda) {
 // draw being u = n / 2^32. Unsigned words wrap modulo 2^32, as the generator
 // requires; the new state read as a signed word, shifted by 2^31 into
 // 0..2^32 − 1, is n.
+constexpr std::uint32_t kMultiplier = 134775813u;
 std::uint32_t nextNumerator() {
-  randSeed = randSeed * 134775813u + 1u;
+  randSeed = randSeed * kMultiplier + 1u;
   return randSeed + 0x80000000u;
+}
+
+// Three steps of the generator at once. With x' = a x + 1 (mod 2^32), the
+// second and third states are a² x + (a + 1) and a³ x + (a² + a + 1), the
+// same words as stepping one at a time, but each formed from x directly
+// rather than waiting for the one before.
+void nextThreeNumerators(std::uint32_t& n1, std::uint32_t& n2, std::uint32_t& n3) {
+  constexpr std::uint32_t a = kMultiplier;
+  constexpr std::uint32_t a2 = a * a;
+  constexpr std::uint32_t a3 = a2 * a;
+  const std::uint32_t x = randSeed;
+  const std::uint32_t x1 = a * x + 1u;
+  const std::uint32_t x2 = a2 * x + (a + 1u);
+  const std::uint32_t x3 = a3 * x + (a2 + a + 1u);
+  randSeed = x3;
+  n1 = x1 + 0x80000000u;
+  n2 = x2 + 0x80000000u;
+  n3 = x3 + 0x80000000u;
 }
 
 // n / 2^32: at most 32 significant bits, a stored real as it stands.
@@ -137,9 +156,8 @@ void seedDeviceStream(Real& /*deviceRate*/) { seedFromClock(); }
 void erlangTime(Real& result, Real& lambda) {
   // u1, u2, u3 := three draws, held as their numerators (u = n / 2^32) so
   // that their product can be formed exactly.
-  std::uint32_t n1 = nextNumerator();
-  std::uint32_t n2 = nextNumerator();
-  std::uint32_t n3 = nextNumerator();
+  std::uint32_t n1, n2, n3;
+  nextThreeNumerators(n1, n2, n3);
   // One state in 2^32 draws exactly 0, whose logarithm is -infinity; it is
   // taken as the smallest positive draw, 2^-32 (numerator 1), so the
   // interval stays finite (at most 3 × 32 ln 2 / lambda) and the three draws
