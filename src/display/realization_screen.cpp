@@ -4,7 +4,8 @@
 // precision measures the stopping rule watches in a box at the top right.
 #include "display/realization_screen.h"
 
-#include <bit>
+#include <emmintrin.h>
+
 #include <cstring>
 #include <string>
 
@@ -118,19 +119,25 @@ struct PanelLabels {
   bool drawn = false;      // `pixels` holds the area as drawing these texts left it
   std::uint64_t pixels[kHeight][kWords];
 
-  // The whole area in one pass, eight pixels to a word, without stopping at
-  // the first difference: it is almost always the same.
+  // The whole area in one pass, sixteen pixels at a time (the last eight of
+  // each row as a word), without stopping at the first difference: it is
+  // almost always the same.
   bool areaUnchanged(const Framebuffer& frame, int m) const {
-    std::uint64_t difference = 0;
+    __m128i difference = _mm_setzero_si128();
+    std::uint64_t tail = 0;
     for (int y = 0; y < kHeight; ++y) {
       const std::uint8_t* row = &frame.pixels[m + y][kLabelLeft];
-      for (int w = 0; w < kWords; ++w) {
-        std::uint64_t word;
-        std::memcpy(&word, row + 8 * w, 8);
-        difference |= word ^ pixels[y][w];
+      const std::uint8_t* kept = reinterpret_cast<const std::uint8_t*>(pixels[y]);
+      for (int i = 0; i < 64; i += 16) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + i));
+        difference = _mm_or_si128(difference, _mm_xor_si128(now, then));
       }
+      std::uint64_t word;
+      std::memcpy(&word, row + 64, 8);
+      tail |= word ^ pixels[y][kWords - 1];
     }
-    return difference == 0;
+    return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xffff;
   }
   void keepArea(const Framebuffer& frame, int m) {
     for (int y = 0; y < kHeight; ++y) std::memcpy(pixels[y], &frame.pixels[m + y][kLabelLeft], kWidth);
@@ -190,8 +197,11 @@ void plotRealizationPoint(std::int16_t k, Real p, Real errM, Real errP, PlotStat
   const int m = labelRow(k);
   SetFillStyle(kEmptyFill, 0);
   const Framebuffer& frame = screen();
-  const bool alreadyThere = labels.drawn && !frame.discardDrawing && sameText(errPText, labels.errP.text) &&
-                            sameText(errMText, labels.errM.text) && labels.areaUnchanged(frame, m);
+  // A text reused from the time before is the same text; only a fresh one
+  // needs comparing.
+  const bool sameTexts = (&errPLabel == &labels.errP || sameText(errPText, labels.errP.text)) &&
+                         (&errMLabel == &labels.errM || sameText(errMText, labels.errM.text));
+  const bool alreadyThere = labels.drawn && !frame.discardDrawing && sameTexts && labels.areaUnchanged(frame, m);
   if (!alreadyThere) {
     drawLabels(m, errPText, errMText);
     labels.drawn = !frame.discardDrawing;
