@@ -226,7 +226,7 @@ bool runStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state) {
     return false;
   }
   updateStatistics(k, state);
-  last = {true, state.arrivals[k], state.refusals[k], waitSum, waitSqSum};
+  last = {true, waitSum, state.arrivals[k], waitSqSum, state.refusals[k]};
   return true;
 }
 

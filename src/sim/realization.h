@@ -32,10 +32,14 @@ extern RealizationWatch realizationWatch;
 
 // What the statistics step of one source last worked from: its counts and
 // its two sums, the sums as the bits of their stored values.
+// (The sums are not side by side, so that they are read and written one at
+// a time, as the loop has just stored them.)
 struct StatisticsInputs {
   bool known;  // the step has run for this source in this realization
-  std::int64_t arrivals, refusals;
-  std::uint64_t waitSum, waitSqSum;
+  std::uint64_t waitSum;
+  std::int64_t arrivals;
+  std::uint64_t waitSqSum;
+  std::int64_t refusals;
 };
 
 // The working state of one realization. The model keeps pending intervals,
