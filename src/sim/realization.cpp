@@ -155,12 +155,29 @@ void updateStatisticsInExtended(std::int16_t k, SimState& state) {
 //     The bound 8u |x| covers either and 2u |x|.
 // The counts go into doubles exactly below 2^53, which no realization
 // reaches; past that the extended step runs.
-void updateStatistics(std::int16_t k, SimState& state) {
+namespace {
+
+StatisticsInputs inputsOf(std::int16_t k, const SimState& state) {
+  return {true, std::bit_cast<std::uint64_t>(state.waitSum[k].value()), state.arrivals[k],
+          std::bit_cast<std::uint64_t>(state.waitSqSum[k].value()), state.refusals[k]};
+}
+
+// The step from the given inputs.
+void storeStatistics(std::int16_t k, const StatisticsInputs& in, SimState& state) {
   constexpr double u = kUnit;
-  const std::int64_t arrivals = state.arrivals[k];
-  const std::int64_t refusals = state.refusals[k];
+  const std::int64_t arrivals = in.arrivals;
+  const std::int64_t refusals = in.refusals;
+  const Real waitSum = Real::fromStored(std::bit_cast<double>(in.waitSum));
+  const Real waitSqSum = Real::fromStored(std::bit_cast<double>(in.waitSqSum));
   if (arrivals >= (std::int64_t{1} << 53)) [[unlikely]] {
+    // The extended step, from these inputs.
+    const Real keptSum = state.waitSum[k], keptSqSum = state.waitSqSum[k];
+    const std::int64_t keptArrivals = state.arrivals[k], keptRefusals = state.refusals[k];
+    state.waitSum[k] = waitSum, state.waitSqSum[k] = waitSqSum;
+    state.arrivals[k] = arrivals, state.refusals[k] = refusals;
     updateStatisticsInExtended(k, state);
+    state.waitSum[k] = keptSum, state.waitSqSum[k] = keptSqSum;
+    state.arrivals[k] = keptArrivals, state.refusals[k] = keptRefusals;
     return;
   }
   const double n = static_cast<double>(arrivals);
@@ -168,8 +185,8 @@ void updateStatistics(std::int16_t k, SimState& state) {
   const Extended nx = static_cast<Extended>(arrivals);
   const Extended rx = static_cast<Extended>(refusals);
   if (arrivals != 0) {
-    const double S = state.waitSum[k].value();
-    const double Q = state.waitSqSum[k].value();
+    const double S = waitSum.value();
+    const double Q = waitSqSum.value();
     if (refusals == 0) {
       state.P[k] = Real{};  // 0 / n
     } else {
@@ -180,14 +197,14 @@ void updateStatistics(std::int16_t k, SimState& state) {
       state.M[k] = Real{};  // 0 / n
     } else {
       const double m = S / n;
-      state.M[k] = storedFrom(m, 4 * u * m, [&] { return state.waitSum[k] / nx; });
+      state.M[k] = storedFrom(m, 4 * u * m, [&] { return waitSum / nx; });
     }
     const double a = Q / n;
     const double b = S / n;
     const double c = b * b;
     const double e = a - c;
     const Real v = storedFrom(std::fabs(e), 2 * u * (std::fabs(a) + 4 * c + 2 * std::fabs(e)), [&] {
-      return fabsl(state.waitSqSum[k] / nx - (state.waitSum[k] / nx) * (state.waitSum[k] / nx));
+      return fabsl(waitSqSum / nx - (waitSum / nx) * (waitSum / nx));
     });
     if (state.M[k].value() != 0.0) {
       const double q = (state.confidenceFactor.value() * v.value()) / (state.M[k].value() * std::sqrt(n));
@@ -212,22 +229,38 @@ void updateStatistics(std::int16_t k, SimState& state) {
   }
 }
 
-bool runStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state) {
+}  // namespace
+
+void updateStatistics(std::int16_t k, SimState& state) { storeStatistics(k, inputsOf(k, state), state); }
+
+bool takeStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state) {
   // The step is a function of n, r, waitSum, waitSqSum and confidenceFactor
   // (constant through a realization) alone: relErrP uses the P just stored,
   // relErrM the M just stored, and where n is 0 relErrM keeps the value the
-  // same step left. Within a realization nothing but this step writes P, M
-  // and the measures, so the same inputs leave them exactly as they are.
+  // step before left (n is then 0 in every step before it too). Within a
+  // realization nothing but this step writes P, M and the measures, so a
+  // step stored late stores what it would have stored at once, and a step
+  // followed by another before it is stored is overwritten by that one
+  // whole: it need not be stored at all.
   StatisticsInputs& last = run.lastStatistics[k];
-  const std::uint64_t waitSum = std::bit_cast<std::uint64_t>(state.waitSum[k].value());
-  const std::uint64_t waitSqSum = std::bit_cast<std::uint64_t>(state.waitSqSum[k].value());
-  if (last.known && last.arrivals == state.arrivals[k] && last.refusals == state.refusals[k] &&
-      last.waitSum == waitSum && last.waitSqSum == waitSqSum) {
+  const StatisticsInputs now = inputsOf(k, state);
+  if (last.known && last.arrivals == now.arrivals && last.refusals == now.refusals &&
+      last.waitSum == now.waitSum && last.waitSqSum == now.waitSqSum) {
     return false;
   }
-  updateStatistics(k, state);
-  last = {true, waitSum, state.arrivals[k], waitSqSum, state.refusals[k]};
+  last = now;
+  run.statisticsPending[k] = true;
   return true;
+}
+
+void settleStatistics(std::int16_t k, RealizationRun& run, SimState& state) {
+  if (!run.statisticsPending[k]) return;
+  run.statisticsPending[k] = false;
+  storeStatistics(k, run.lastStatistics[k], state);
+}
+
+void settleAllStatistics(RealizationRun& run, SimState& state) {
+  for (std::int16_t s = 1; s <= 3; ++s) settleStatistics(s, run, state);
 }
 
 namespace {
@@ -250,6 +283,38 @@ bool stoppingRuleMet(const SimState& state) {
   return true;
 }
 
+namespace {
+
+// Whether the relErrP that a step with these inputs stores is certain to be
+// 0.1 or more, without forming it. With r refusals of n arrivals it is 10
+// for r = 0; else, with the stored P = (r / n)(1 + d), |d| <= 2^-40, and
+// c² = 2.89 (1 ± 2^-39), relErrP² = c² (1 − P) / (P n), and 1 − P is
+// ((n − r) / n)(1 − d r / (n − r)), within 2^-10 of (n − r) / n for
+// r < n < 2^30. So relErrP² >= 2.89 (n − r) / (r n) × (1 − 2^-9), and
+// 2.89 (n − r) >= 0.0102 r n puts it above 0.0101, hence relErrP above 0.1.
+// The two products in double are off by far less than the 2% to spare.
+bool relErrPMissesGoal(const StatisticsInputs& in) {
+  if (in.refusals == 0) return true;
+  if (in.refusals >= in.arrivals || in.arrivals >= (std::int64_t{1} << 30)) return false;
+  const double n = static_cast<double>(in.arrivals);
+  const double r = static_cast<double>(in.refusals);
+  return 2.89 * (n - r) >= 0.0102 * r * n;
+}
+
+}  // namespace
+
+bool stoppingRuleMetOnceSettled(RealizationRun& run, SimState& state) {
+  for (int s = 1; s <= 3; ++s) {
+    if (run.statisticsPending[s] ? relErrPMissesGoal(run.lastStatistics[s])
+                                 : !(state.relErrP[s].value() < kPrecisionGoal &&
+                                     state.relErrM[s].value() < kPrecisionGoal)) {
+      return false;
+    }
+  }
+  settleAllStatistics(run, state);
+  return stoppingRuleMet(state);
+}
+
 void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, SimState& state) {
   run.key = 1;
   abortFlag = false;
@@ -267,10 +332,16 @@ void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, Sim
   for (int s = 1; s <= 3; ++s) {
     run.plotMark[s] = 1;
     run.lastStatistics[s].known = false;  // P, M and the measures are still the last realization's
+    run.statisticsPending[s] = false;
   }
 }
 
 void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
+  runEventUnsettled(abortFlag, run, state);
+  settleAllStatistics(run, state);
+}
+
+void runEventUnsettled(bool& abortFlag, RealizationRun& run, SimState& state) {
   selectArrival(run);
   if (run.serviceInterval.value() >= run.t.value()) {
     // An arrival of source k; a tie with the service interval goes to the
@@ -298,12 +369,12 @@ void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
       restartArrivals(run, state);
     }
     // The source chosen at this event (or by the restart), not the source of
-    // the request just taken. A step that is skipped would have stored the
+    // the request just taken. A step that is dropped would have stored the
     // same values: the source counts as recomputed all the same.
     // The stopping rule looks only at the measures, so it can change only
-    // when the step runs: on every other event it is still not met (the
-    // first event of a realization always runs the step).
-    if (runStatisticsStep(run.k, run, state) && stoppingRuleMet(state)) run.done = true;
+    // when a step has new inputs: on every other event it is still not met
+    // (the first event of a realization always has a step with new inputs).
+    if (takeStatisticsStep(run.k, run, state) && stoppingRuleMetOnceSettled(run, state)) run.done = true;
     realizationWatch.statsUpdated[run.k] = true;
   }
 
@@ -317,6 +388,7 @@ void runEvent(bool& abortFlag, RealizationRun& run, SimState& state) {
   if (wrappingProduct(5, static_cast<std::uint32_t>(state.arrivals[k])) >=
       wrappingProduct(20, static_cast<std::uint32_t>(run.plotMark[k]))) {
     run.plotMark[k] = wrappingIncrement(run.plotMark[k]);
+    settleStatistics(k, run, state);  // the point shows P and the measures as they stand
     plotRealizationPoint(k, state.P[k], state.relErrM[k], state.relErrP[k], state.display);
   }
 
@@ -368,13 +440,13 @@ std::uint64_t nextWatchedEvent(std::uint64_t events, const RealizationWatch& wat
 
 // At the event count nextWatchedEvent gave: a realization that has not ended
 // by itself at the cap ends there, as though its rule had been met.
-std::uint64_t watchEvent(std::uint64_t events, RealizationRun& run, const SimState& state,
-                         RealizationWatch& watch) {
+std::uint64_t watchEvent(std::uint64_t events, RealizationRun& run, SimState& state, RealizationWatch& watch) {
   if (watch.maxEvents != 0 && events >= watch.maxEvents && !run.done) {
     run.done = true;
     watch.capped = true;
   }
   if (watch.progress != nullptr && events % kWatchProgressEvents == 0) {
+    settleAllStatistics(run, state);  // the state as the events so far leave it
     watch.progress(events, state, watch.progressContext);
   }
   return nextWatchedEvent(events, watch);
@@ -403,9 +475,10 @@ void runRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag,
   std::uint64_t events = 0;
   std::uint64_t watched = nextWatchedEvent(0, watch);
   while (!run.done) {
-    runEvent(abortFlag, run, state);
+    runEventUnsettled(abortFlag, run, state);
     if (++events == watched) watched = watchEvent(events, run, state, watch);
   }
+  settleAllStatistics(run, state);  // P and M as the last event leaves them
   watch.events = events;
   finishRealization(abortFlag, lastRealizationFlag, state);
 }
