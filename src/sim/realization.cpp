@@ -233,36 +233,6 @@ void storeStatistics(std::int16_t k, const StatisticsInputs& in, SimState& state
 
 void updateStatistics(std::int16_t k, SimState& state) { storeStatistics(k, inputsOf(k, state), state); }
 
-bool takeStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state) {
-  // The step is a function of n, r, waitSum, waitSqSum and confidenceFactor
-  // (constant through a realization) alone: relErrP uses the P just stored,
-  // relErrM the M just stored, and where n is 0 relErrM keeps the value the
-  // step before left (n is then 0 in every step before it too). Within a
-  // realization nothing but this step writes P, M and the measures, so a
-  // step stored late stores what it would have stored at once, and a step
-  // followed by another before it is stored is overwritten by that one
-  // whole: it need not be stored at all.
-  StatisticsInputs& last = run.lastStatistics[k];
-  const StatisticsInputs now = inputsOf(k, state);
-  if (last.known && last.arrivals == now.arrivals && last.refusals == now.refusals &&
-      last.waitSum == now.waitSum && last.waitSqSum == now.waitSqSum) {
-    return false;
-  }
-  last = now;
-  run.statisticsPending[k] = true;
-  return true;
-}
-
-void settleStatistics(std::int16_t k, RealizationRun& run, SimState& state) {
-  if (!run.statisticsPending[k]) return;
-  run.statisticsPending[k] = false;
-  storeStatistics(k, run.lastStatistics[k], state);
-}
-
-void settleAllStatistics(RealizationRun& run, SimState& state) {
-  for (std::int16_t s = 1; s <= 3; ++s) settleStatistics(s, run, state);
-}
-
 namespace {
 
 // The rule's bound is 0.1 in extended precision. The double nearest 0.1
@@ -271,19 +241,6 @@ namespace {
 constexpr double kPrecisionGoal = 0.1;
 static_assert(static_cast<Extended>(kPrecisionGoal) > 0.1L);
 static_assert(static_cast<Extended>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(kPrecisionGoal) - 1)) < 0.1L);
-
-}  // namespace
-
-// The six measures as they stand in the state: a source not recomputed yet
-// in this realization takes part with its values from the previous one.
-bool stoppingRuleMet(const SimState& state) {
-  for (int k = 1; k <= 3; ++k) {
-    if (!(state.relErrP[k].value() < kPrecisionGoal) || !(state.relErrM[k].value() < kPrecisionGoal)) return false;
-  }
-  return true;
-}
-
-namespace {
 
 // Whether the relErrP that a step with these inputs stores is certain to be
 // 0.1 or more, without forming it. With r refusals of n arrivals it is 10
@@ -301,17 +258,60 @@ bool relErrPMissesGoal(const StatisticsInputs& in) {
   return 2.89 * (n - r) >= 0.0102 * r * n;
 }
 
+// The same, exactly, for measures as they stand in the state.
+bool measuresMissGoal(std::int16_t k, const SimState& state) {
+  return !(state.relErrP[k].value() < kPrecisionGoal && state.relErrM[k].value() < kPrecisionGoal);
+}
+
 }  // namespace
 
-bool stoppingRuleMetOnceSettled(RealizationRun& run, SimState& state) {
-  for (int s = 1; s <= 3; ++s) {
-    if (run.statisticsPending[s] ? relErrPMissesGoal(run.lastStatistics[s])
-                                 : !(state.relErrP[s].value() < kPrecisionGoal &&
-                                     state.relErrM[s].value() < kPrecisionGoal)) {
-      return false;
-    }
+bool takeStatisticsStep(std::int16_t k, RealizationRun& run, SimState& state) {
+  // The step is a function of n, r, waitSum, waitSqSum and confidenceFactor
+  // (constant through a realization) alone: relErrP uses the P just stored,
+  // relErrM the M just stored, and where n is 0 relErrM keeps the value the
+  // step before left (n is then 0 in every step before it too). Within a
+  // realization nothing but this step writes P, M and the measures, so a
+  // step stored late stores what it would have stored at once, and a step
+  // followed by another before it is stored is overwritten by that one
+  // whole: it need not be stored at all.
+  StatisticsInputs& last = run.lastStatistics[k];
+  const StatisticsInputs now = inputsOf(k, state);
+  if (last.known && last.arrivals == now.arrivals && last.refusals == now.refusals &&
+      last.waitSum == now.waitSum && last.waitSqSum == now.waitSqSum) {
+    return false;
   }
+  last = now;
+  run.statisticsPending[k] = true;
+  run.missesGoal[k] = relErrPMissesGoal(now);
+  return true;
+}
+
+void settleStatistics(std::int16_t k, RealizationRun& run, SimState& state) {
+  if (!run.statisticsPending[k]) return;
+  run.statisticsPending[k] = false;
+  storeStatistics(k, run.lastStatistics[k], state);
+  run.missesGoal[k] = measuresMissGoal(k, state);
+}
+
+void settleAllStatistics(RealizationRun& run, SimState& state) {
+  for (std::int16_t s = 1; s <= 3; ++s) settleStatistics(s, run, state);
+}
+
+
+// The six measures as they stand in the state: a source not recomputed yet
+// in this realization takes part with its values from the previous one.
+bool stoppingRuleMet(const SimState& state) {
+  for (int k = 1; k <= 3; ++k) {
+    if (!(state.relErrP[k].value() < kPrecisionGoal) || !(state.relErrM[k].value() < kPrecisionGoal)) return false;
+  }
+  return true;
+}
+
+
+bool stoppingRuleMetOnceSettled(RealizationRun& run, SimState& state) {
+  if (run.missesGoal[1] || run.missesGoal[2] || run.missesGoal[3]) return false;
   settleAllStatistics(run, state);
+  for (std::int16_t s = 1; s <= 3; ++s) run.missesGoal[s] = measuresMissGoal(s, state);
   return stoppingRuleMet(state);
 }
 
@@ -333,6 +333,7 @@ void startRealization(bool& abortFlag, Real deviceRate, RealizationRun& run, Sim
     run.plotMark[s] = 1;
     run.lastStatistics[s].known = false;  // P, M and the measures are still the last realization's
     run.statisticsPending[s] = false;
+    run.missesGoal[s] = measuresMissGoal(static_cast<std::int16_t>(s), state);
   }
 }
 

@@ -43,7 +43,9 @@ struct StatisticsInputs {
 };
 
 // The working state of one realization. The model keeps pending intervals,
-// not event times: only the winner of an event gets a new interval.
+// not event times: only the winner of an event gets a new interval. What it
+// keeps about the statistics assumes that between events nothing but the
+// loop changes the state; startRealization sets it up from the state.
 struct RealizationRun {
   OneBased<Real, 3> arrivalInterval;    // what source k's next arrival adds to the model clock
   Real serviceInterval;                 // what the next completion adds; 0 right after a restart
@@ -57,6 +59,9 @@ struct RealizationRun {
   // stored (see takeStatisticsStep).
   OneBased<StatisticsInputs, 3> lastStatistics;
   OneBased<bool, 3> statisticsPending;
+  // Per source: its measures, as they stand once settled, are known not to
+  // be both below 0.1, so the stopping rule is not met (false: not known).
+  OneBased<bool, 3> missesGoal;
 };
 
 // False when a source rate or the device rate is not positive: no interval
