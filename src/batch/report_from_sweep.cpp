@@ -127,7 +127,7 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
   };
   if (steps.exact != nullptr) addExactValues(*steps.exact, data);
   if (textbook) {
-    char precision[32];
+    char precision[80];
     std::snprintf(precision, sizeof precision, "%g (every relative 95%% half-width below it)", options.textbook.precision);
     data.facts.push_back({"Precision", precision});
   }

@@ -4,7 +4,8 @@
 // precision measures the stopping rule watches in a box at the top right.
 #include "display/realization_screen.h"
 
-#include <bit>
+#include <emmintrin.h>
+
 #include <cstring>
 #include <string>
 
@@ -99,10 +100,11 @@ namespace {
 
 // The two labels of a panel as last drawn. A point is drawn every fourth
 // arrival of a source, and its labels mostly read as they did the time
-// before (relErrP stays 10 until the first refusal), so redrawing them would
-// set the very pixels already there. This keeps the texts, the values they
-// came from, and the pixels of the label area as the drawing left them; the
-// drawing is skipped only when the texts are the same and the area still
+// before (relErrP stays 10 until the first refusal, and the measures move
+// slowly against their third decimal), so redrawing them would set the very
+// pixels already there. This keeps the texts with the ranges of values known
+// to give them, and the pixels of the label area as the drawing left them;
+// the drawing is skipped only when the texts are the same and the area still
 // holds exactly those pixels, so the screen always ends up as erasing and
 // drawing would have left it, whatever was drawn in between.
 struct PanelLabels {
@@ -110,18 +112,32 @@ struct PanelLabels {
   // label reaches (550 + 9 × 8 − 1 = 621), which the erasing does not cover.
   static constexpr int kWidth = 9 * 8;
   static constexpr int kHeight = kLabelHeight + 1;
+  static constexpr int kWords = kWidth / 8;
 
-  bool formatted = false;  // the two values and texts below are set
-  double errP = 0, errM = 0;
-  NumberText errPText{}, errMText{};
+  bool formatted = false;  // the two texts below are set
+  FixedText errP{}, errM{};
   bool drawn = false;      // `pixels` holds the area as drawing these texts left it
-  std::uint8_t pixels[kHeight][kWidth];
+  std::uint64_t pixels[kHeight][kWords];
 
+  // The whole area in one pass, sixteen pixels at a time (the last eight of
+  // each row as a word), without stopping at the first difference: it is
+  // almost always the same.
   bool areaUnchanged(const Framebuffer& frame, int m) const {
+    __m128i difference = _mm_setzero_si128();
+    std::uint64_t tail = 0;
     for (int y = 0; y < kHeight; ++y) {
-      if (std::memcmp(&frame.pixels[m + y][kLabelLeft], pixels[y], kWidth) != 0) return false;
+      const std::uint8_t* row = &frame.pixels[m + y][kLabelLeft];
+      const std::uint8_t* kept = reinterpret_cast<const std::uint8_t*>(pixels[y]);
+      for (int i = 0; i < 64; i += 16) {
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i then = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + i));
+        difference = _mm_or_si128(difference, _mm_xor_si128(now, then));
+      }
+      std::uint64_t word;
+      std::memcpy(&word, row + 64, 8);
+      tail |= word ^ pixels[y][kWords - 1];
     }
-    return true;
+    return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xffff;
   }
   void keepArea(const Framebuffer& frame, int m) {
     for (int y = 0; y < kHeight; ++y) std::memcpy(pixels[y], &frame.pixels[m + y][kLabelLeft], kWidth);
@@ -131,7 +147,17 @@ struct PanelLabels {
 PanelLabels gLabels[4];  // panels 1..3
 
 bool sameText(const NumberText& a, const NumberText& b) { return a.view() == b.view(); }
-bool sameValue(Real a, double b) { return std::bit_cast<std::uint64_t>(a.value()) == std::bit_cast<std::uint64_t>(b); }
+
+// The label text of a measure, 3 decimals in a field of 4, at most 6
+// characters, with the range of values that give it. A value inside the
+// range of the text shown the time before gets that text without being
+// formatted again.
+const FixedText& labelText(Real value, bool known, FixedText& last, FixedText& fresh) {
+  const double x = value.value();
+  if (known && last.low <= x && x <= last.high) return last;
+  fresh = formatFixedWithRange(x, 4, 3, 6);
+  return fresh;
+}
 
 // Erases the box of panel k to the background colour and writes both labels.
 void drawLabels(int m, const NumberText& errPText, const NumberText& errMText) {
@@ -157,31 +183,33 @@ void drawLabels(int m, const NumberText& errPText, const NumberText& errMText) {
 void plotRealizationPoint(std::int16_t k, Real p, Real errM, Real errP, PlotState& plot) {
   PanelLabels& labels = gLabels[k];
   SetColor(kWhite);
-  // 0.05 gives "0.050", 10 gives "10.000", 123.4567 keeps "123.45". The same
-  // value gives the same text, so a value seen the time before is not
-  // formatted again.
+  // 0.05 gives "0.050", 10 gives "10.000", 123.4567 keeps "123.45".
   const bool known = labels.formatted;
-  const NumberText errMText = known && sameValue(errM, labels.errM) ? labels.errMText : formatFixed(errM, 4, 3, 6);
-  const NumberText errPText = known && sameValue(errP, labels.errP) ? labels.errPText : formatFixed(errP, 4, 3, 6);
+  FixedText freshM, freshP;
+  const FixedText& errMLabel = labelText(errM, known, labels.errM, freshM);
+  const FixedText& errPLabel = labelText(errP, known, labels.errP, freshP);
+  const NumberText& errMText = errMLabel.text;
+  const NumberText& errPText = errPLabel.text;
 
   plot.pointCount[k] = plot.pointCount[k] + 1;
-  const std::int32_t n = plot.pointCount[k];
+  const std::int64_t n = plot.pointCount[k];
 
   const int m = labelRow(k);
   SetFillStyle(kEmptyFill, 0);
   const Framebuffer& frame = screen();
-  const bool alreadyThere = labels.drawn && !frame.discardDrawing && sameText(errPText, labels.errPText) &&
-                            sameText(errMText, labels.errMText) && labels.areaUnchanged(frame, m);
+  // A text reused from the time before is the same text; only a fresh one
+  // needs comparing.
+  const bool sameTexts = (&errPLabel == &labels.errP || sameText(errPText, labels.errP.text)) &&
+                         (&errMLabel == &labels.errM || sameText(errMText, labels.errM.text));
+  const bool alreadyThere = labels.drawn && !frame.discardDrawing && sameTexts && labels.areaUnchanged(frame, m);
   if (!alreadyThere) {
     drawLabels(m, errPText, errMText);
     labels.drawn = !frame.discardDrawing;
     if (labels.drawn) labels.keepArea(frame, m);
   }
   labels.formatted = true;
-  labels.errP = errP.value();
-  labels.errM = errM.value();
-  labels.errPText = errPText;
-  labels.errMText = errMText;
+  if (&errPLabel != &labels.errP) labels.errP = errPLabel;
+  if (&errMLabel != &labels.errM) labels.errM = errMLabel;
 
   if (n <= kScreenWidth - 1 - kFrameLeft) {
     const int row = baseRow(k) - static_cast<int>(roundHalfEven(130.0L * p));

@@ -87,6 +87,17 @@ struct PowersOfTen {
 };
 constexpr PowersOfTen kPowersOfTen;
 
+// Of the 18 digits of a value, those of its integer part and `decimals`
+// decimals are kept and the rest rounded off, half up, as the digit
+// rounding does: the value in units of its last decimal. Defined where
+// fewer than 18 digits would have to be made up, dropped >= 0.
+std::uint64_t keptDigits(const DecimalDigits& dd, int dropped) {
+  if (dropped > 19) return 0;
+  if (dropped == 0) return dd.n;
+  // + 5 × 10^(dropped − 1): a first dropped digit of 5 or more rounds up.
+  return (dd.n + 5 * kPowersOfTen.value[dropped - 1]) / kPowersOfTen.value[dropped];
+}
+
 // Exactly `count` decimal digits of v < 10^count, zeros in front.
 void putPadded(std::uint64_t v, int count, Builder& text) {
   char digits[20];
@@ -172,13 +183,7 @@ void putFixed(const Decimal& v, int decimals, Builder& text) {
     // The kept digits as one integer, rounded half up on the dropped digits
     // as the digit rounding does: the value in units of the last decimal.
     // The live plot's labels take this path.
-    std::uint64_t kept = dd.n;
-    if (dropped > 19) {
-      kept = 0;
-    } else if (dropped > 0) {
-      // + 5 × 10^(dropped − 1): a first dropped digit of 5 or more rounds up.
-      kept = (dd.n + 5 * kPowersOfTen.value[dropped - 1]) / kPowersOfTen.value[dropped];
-    }
+    const std::uint64_t kept = keptDigits(dd, dropped);
     if (v.negative) text.put('-');
     putUnsigned(kept / kPowersOfTen.value[decimals], text);
     if (decimals > 0) {
@@ -203,6 +208,33 @@ void putFixed(const Decimal& v, int decimals, Builder& text) {
 }
 
 }  // namespace
+
+FixedText formatFixedWithRange(double x, int width, int decimals, int maxLength) {
+  FixedText result{formatFixed(x, width, decimals, maxLength), 1.0, 0.0};
+  if (!(x >= 0.0) || decimals < 0 || decimals > kDigitCount || !std::isfinite(x)) return result;
+  const DecimalDigits dd = decimalDigits(x);
+  const int dropped = kDigitCount - (dd.exponent + 1 + decimals);
+  // At least one digit dropped, so that a value of the next decade up,
+  // which keeps one digit more, is still written from its rounded digits.
+  if (dd.exponent >= kFixedLimitExponent || dropped < 1) return result;
+  // The text is made from q, the value rounded half up to `decimals`
+  // decimals, and from nothing else. Every y in [(q − ½) u, (q + ½) u), u the
+  // unit of the last decimal, rounds to q, except where y's own 18-digit
+  // rounding (at most half a unit of y's 18th digit, below 10^-17 y) carries
+  // it over the upper end. The interval kept is narrowed at each end by
+  // 10^-14 of the upper end, far more than that carry and than the rounding
+  // of these sums and of the final conversions to double.
+  const std::uint64_t q = keptDigits(dd, dropped);
+  const Extended unit = 1.0L / static_cast<Extended>(kPowersOfTen.value[decimals]);
+  const Extended upper = (static_cast<Extended>(q) + 0.5L) * unit;
+  const Extended margin = upper * 1e-14L;
+  // q = 0: every value from 0 up gives the text of 0 (the sign is written
+  // only for negative values).
+  const Extended lower = q == 0 ? 0.0L : (static_cast<Extended>(q) - 0.5L) * unit + margin;
+  result.low = static_cast<double>(lower);
+  result.high = static_cast<double>(upper - margin);
+  return result;
+}
 
 NumberText formatFixed(Extended x, int width, int decimals, int maxLength) {
   Builder text;

@@ -18,6 +18,16 @@ struct NumberText {
 // Fixed-point text with `decimals` decimals, padded with spaces on the left
 // to `width`, then cut to its first `maxLength` characters.
 NumberText formatFixed(Extended x, int width, int decimals, int maxLength);
+// The fixed-point text of x with the interval of values that give the same
+// text: every double d with low <= d <= high formats, with the same width,
+// decimals and maximum length, to exactly `text`. The interval is empty
+// (low > high) where none is worked out: negative values, values too large
+// or with too many decimals for 18 digits, infinity and NaN.
+struct FixedText {
+  NumberText text;
+  double low, high;
+};
+FixedText formatFixedWithRange(double x, int width, int decimals, int maxLength);
 // Exponential text in a field of `width` (width − 8 significant digits, 2..18).
 NumberText formatExponential(Extended x, int width);
 // Decimal digits, "-" first when negative, no fill.

@@ -21,7 +21,10 @@ namespace {
 
 // What the program is, in its own language; SDL takes the title as UTF-8.
 constexpr const char* kWindowTitle = "smo — моделирование системы массового обслуживания с отказами";
-constexpr unsigned kPollsPerClockLook = 16;   // KeyPressed calls between looks at the clock
+// KeyPressed calls between looks at the clock: the realization polls once an
+// event, tens of millions of times a second, so even 1024 polls come round
+// every few dozen microseconds, and events are still pumped each millisecond.
+constexpr unsigned kPollsPerClockLook = 1024;
 constexpr std::uint64_t kFrameMs = 16;        // about 60 frames a second
 constexpr unsigned kWaitSliceMs = 16;         // how long a blocking wait sleeps between frames
 constexpr int kAudioRate = 44100;

@@ -67,6 +67,35 @@ inline double roundToStoredDouble(Extended x) {
   return std::bit_cast<double>(magnitude | sign);
 }
 
+// The stored rounding of a value known only to lie within `bound` of
+// `approx`, when that is enough to decide it: true, with the stored real in
+// `stored`, when the two ends approx − bound and approx + bound round to the
+// same stored real, for then every value between them does (the rounding is
+// monotonic). False when the interval holds a rounding boundary, or reaches
+// near the ends of the stored range or across 0; the caller then works the
+// value out exactly. The two ends are themselves rounded to doubles, so
+// `bound` must exceed the true distance by 2^-52 |approx| at least.
+inline bool roundWithin(double approx, double bound, double& stored) {
+  using namespace stored_real_detail;
+  constexpr std::uint64_t kLowBits = std::uint64_t{1023 - 120} << 52;   // 2^-120
+  constexpr std::uint64_t kHighBits = std::uint64_t{1023 + 120} << 52;  // 2^120
+  const std::uint64_t lo = std::bit_cast<std::uint64_t>(approx - bound);
+  const std::uint64_t hi = std::bit_cast<std::uint64_t>(approx + bound);
+  const std::uint64_t sign = hi & kSignBit;
+  const std::uint64_t loMagnitude = lo ^ sign;  // has the sign bit set when lo has the other sign
+  const std::uint64_t hiMagnitude = hi ^ sign;
+  const std::uint64_t roundedLo = (loMagnitude + kHalfLastBit) & ~kDroppedMask;
+  const std::uint64_t roundedHi = (hiMagnitude + kHalfLastBit) & ~kDroppedMask;
+  // Unsigned: a magnitude with the sign bit set (the other sign, or NaN)
+  // fails the range test as well.
+  if (roundedLo != roundedHi || loMagnitude - kLowBits >= kHighBits - kLowBits ||
+      hiMagnitude - kLowBits >= kHighBits - kLowBits) {
+    return false;
+  }
+  stored = std::bit_cast<double>(roundedLo | sign);
+  return true;
+}
+
 // The same rounding, as an extended value.
 inline Extended roundToStored(Extended x) { return roundToStoredDouble(x); }
 

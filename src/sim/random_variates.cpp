@@ -17,107 +17,27 @@ namespace {
 // that never comes, for a rate of 0.
 constexpr Extended kNever = (2.0L - 0x1p-39L) * 0x1p126L;
 
-// 2^-32: the step between draws, and the smallest positive draw.
-constexpr double kSmallestDraw = 0x1p-32;
+}  // namespace
 
-// A memo of a function of one stored real: the value depends on the bits of
-// the argument alone, so a remembered value is the value the computation
-// would give again. Four places, replaced in turn; the engine asks for the
-// three source rates and the device rate over and over. The program is
-// single-threaded.
-class StoredMemo {
- public:
-  const Real* find(const Real& argument) const {
-    const std::uint64_t key = std::bit_cast<std::uint64_t>(argument.value());
-    for (int i = 0; i < kPlaces; ++i) {
-      if (keys_[i] == key) return &values_[i];
-    }
-    return nullptr;
-  }
-  const Real& remember(const Real& argument, Real value) {
-    const int i = next_;
-    next_ = (next_ + 1) & (kPlaces - 1);
-    keys_[i] = std::bit_cast<std::uint64_t>(argument.value());
-    values_[i] = value;
-    return values_[i];
-  }
+namespace variates_detail {
 
- private:
-  static constexpr int kPlaces = 4;  // a power of two
-  // A NaN pattern: no stored real has it, so an empty place never matches.
-  std::uint64_t keys_[kPlaces] = {~0ull, ~0ull, ~0ull, ~0ull};
-  Real values_[kPlaces] = {};
-  int next_ = 0;
-};
+StoredMemo phaseFactors;
 
-// c := −1 / λ, stored.
-const Real& phaseFactor(const Real& lambda) {
-  static StoredMemo memo;
-  if (const Real* known = memo.find(lambda)) return *known;
-  return memo.remember(lambda, -1.0L / lambda);
-}
-
-// Advances the generator and gives the new draw as its numerator n, the
-// draw being u = n / 2^32. Unsigned words wrap modulo 2^32, as the generator
-// requires; the new state read as a signed word, shifted by 2^31 into
-// 0..2^32 − 1, is n.
-std::uint32_t nextNumerator() {
-  randSeed = randSeed * 134775813u + 1u;
-  return randSeed + 0x80000000u;
-}
-
-// n / 2^32: at most 32 significant bits, a stored real as it stands.
-Real drawOf(std::uint32_t numerator) { return Real::fromStored(static_cast<double>(numerator) * kSmallestDraw); }
+const Real& rememberPhaseFactor(const Real& lambda) { return phaseFactors.remember(lambda, -1.0L / lambda); }
 
 // The Erlang time as the algorithm defines it: each logarithm and both sums
 // in extended precision, in this order, the product with the stored c, the
 // result stored.
-Real erlangProduct(const Real& c, const Real& u1, const Real& u2, const Real& u3) {
+Real erlangProduct(const Real& c, std::uint32_t n1, std::uint32_t n2, std::uint32_t n3) {
+  const Real u1 = drawOf(n1), u2 = drawOf(n2), u3 = drawOf(n3);
   return c * ((logl(u1) + logl(u2)) + logl(u3));
 }
 
-// A shortcut to the same stored value, taken only where it is certain to
-// agree. With S = ln u1 + ln u2 + ln u3 exactly and T = c × S:
-//   The definition: each extended logarithm is within 1 unit in its 64th
-//   bit (relative error 2^-63), and the three have one sign, so with the two
-//   sums and the product (2^-64 each) it yields T within 2^-61 |T|.
-//   The shortcut: n1 × n2 is exact in extended, × n3 rounds once
-//   (2^-64), to double once more (2^-53), so the double P = u1 × u2 × u3
-//   has ln P = S ± 1.001 × 2^-53. The double logarithm is taken to be within
-//   2 units in its last place (4 × 2^-53 relative; the library's own bound
-//   is about half a unit, the tests check 1 unit), the product with c rounds
-//   once (2^-53). With |ln P| >= 1/4 that puts p = c × log P within
-//   (4.01 + 4 + 1) × 2^-53 |T| of T, so p and the definition's extended
-//   value are less than 10 units of p's last place apart.
-// The store rounds at the 13th bit below p's last: p decides it whenever
-// its 13 dropped bits are more than 32 units away from the tie (a factor 3
-// to spare); otherwise the definition is evaluated. That happens for about
-// 1 draw in 100: 64 / 8192 of them near a tie, and those with |ln P| < 1/4
-// (three draws near 1).
-Real erlangProductFast(const Real& c, std::uint32_t n1, std::uint32_t n2, std::uint32_t n3) {
-  constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
-  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 13) - 1;
-  constexpr std::uint64_t kTie = std::uint64_t{1} << 12;
-  constexpr std::uint64_t kMargin = 32;
-  // Far from the stored range's ends, so neither 0 nor overflow is in doubt.
-  constexpr std::uint64_t kLowBits = std::uint64_t{1023 - 120} << 52;   // 2^-120
-  constexpr std::uint64_t kHighBits = std::uint64_t{1023 + 120} << 52;  // 2^120
+void neverArrives(Real& result) { result = kNever; }
 
-  const double product = static_cast<double>((static_cast<Extended>(n1) * n2) * n3) * 0x1p-96;
-  const double logSum = std::log(product);
-  const double p = c.value() * logSum;
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(p);
-  const std::uint64_t sign = bits & kSignBit;
-  const std::uint64_t magnitude = bits ^ sign;
-  const bool nearTie = (magnitude & kDroppedMask) - (kTie - kMargin) <= 2 * kMargin;
-  if (logSum > -0.25 || nearTie || magnitude - kLowBits >= kHighBits - kLowBits) [[unlikely]] {
-    return erlangProduct(c, drawOf(n1), drawOf(n2), drawOf(n3));
-  }
-  // Rounded to nearest at 40 bits; not a tie, so its direction is plain.
-  return Real::fromStored(std::bit_cast<double>(((magnitude + kTie) & ~kDroppedMask) | sign));
-}
+}  // namespace variates_detail
 
-}  // namespace
+using namespace variates_detail;
 
 Real uniformRandom() { return drawOf(nextNumerator()); }
 
@@ -132,28 +52,6 @@ void seedFromClock() {
 void seedSourceStream(Real& /*sourceRate*/) { seedFromClock(); }
 
 void seedDeviceStream(Real& /*deviceRate*/) { seedFromClock(); }
-
-void erlangTime(Real& result, Real& lambda) {
-  // u1, u2, u3 := three draws, held as their numerators (u = n / 2^32) so
-  // that their product can be formed exactly.
-  std::uint32_t n1 = nextNumerator();
-  std::uint32_t n2 = nextNumerator();
-  std::uint32_t n3 = nextNumerator();
-  // One state in 2^32 draws exactly 0, whose logarithm is -infinity; it is
-  // taken as the smallest positive draw, 2^-32 (numerator 1), so the
-  // interval stays finite (at most 3 × 32 ln 2 / lambda) and the three draws
-  // are consumed as usual.
-  if (n1 == 0) n1 = 1;
-  if (n2 == 0) n2 = 1;
-  if (n3 == 0) n3 = 1;
-  // A source of rate 0 never sends: its interval is the largest stored real.
-  if (lambda.value() == 0.0) {
-    result = kNever;
-    return;
-  }
-  // c := −1 / λ; t := c × ((ln u1 + ln u2) + ln u3).
-  result = erlangProductFast(phaseFactor(lambda), n1, n2, n3);
-}
 
 Real deterministicTime(Real& rate) {
   // A device of rate 0 never completes: the largest stored real.

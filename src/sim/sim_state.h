@@ -12,13 +12,18 @@
 #include "sim/wait_buffer.h"
 
 struct PlotState {
-  OneBased<std::int32_t, 3> pointCount;  // live-plot points drawn in panel k
+  // Live-plot points drawn in panel k. 64-bit, as the counts below: a
+  // realization runs until Esc however long that takes.
+  OneBased<std::int64_t, 3> pointCount;
   std::uint8_t awaitStart;               // 1: the next realization screen waits for Enter
 };
 
+// The counts are 64-bit: at tens of millions of events a second no
+// realization a person can run comes near their limit, so the statistics
+// step always sees the true count.
 struct SimState {
-  OneBased<std::int32_t, 3> refusals;  // requests refused because the buffer was full
-  OneBased<std::int32_t, 3> arrivals;  // requests arrived, refused ones included
+  OneBased<std::int64_t, 3> refusals;  // requests refused because the buffer was full
+  OneBased<std::int64_t, 3> arrivals;  // requests arrived, refused ones included
   OneBased<Real, 3> waitSum;           // sum of waiting times of requests that entered service
   OneBased<Real, 3> relErrP;           // precision of P; 10 while the source has no refusal
   OneBased<Real, 3> P;                 // refusal probability refusals / arrivals

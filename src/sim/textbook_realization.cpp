@@ -43,8 +43,6 @@ TextbookModel textbookModelOf(const TextbookSettings& settings, Real deviceRate,
 
 namespace {
 
-std::int32_t heldTo32(std::int64_t x) { return x > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(x); }
-
 // The estimates into the state, where the screen, the sweep and the log
 // read them.
 void publishEstimates(const EstimatesBySource& estimates, SimState& state) {
@@ -65,8 +63,8 @@ void publishTotals(const TextbookRun& run, SimState& state) {
     state.M[k] = runningMeanWait(run, k);
     lastTextbookEstimates[k].P = runningRefusalShare(run, k);
     lastTextbookEstimates[k].M = runningMeanWait(run, k);
-    state.arrivals[k] = heldTo32(run.totals[k].arrivals);
-    state.refusals[k] = heldTo32(run.totals[k].refusals);
+    state.arrivals[k] = run.totals[k].arrivals;
+    state.refusals[k] = run.totals[k].refusals;
     state.waitSum[k] = run.totals[k].waiting;
     state.waitSqSum[k] = 0.0L;
     if (run.totals[k].arrivals != 0) realizationWatch.statsUpdated[k] = true;

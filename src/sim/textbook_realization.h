@@ -50,8 +50,8 @@ TextbookModel textbookModelOf(const TextbookSettings& settings, Real deviceRate,
 // and honours the watch with its events, capped, progress and statsUpdated.
 // A capped realization closes as a converged one. A model it cannot run (a rate of 0 for
 // the device, no source on, a bad shape or capacity) ends at once as stopped.
-// Also written to the state: arrivals and refusals (held to the 32-bit
-// range), waitSum (the time integral of waiting requests), modelTime.
+// Also written to the state: arrivals and refusals, waitSum (the time
+// integral of waiting requests), modelTime.
 void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag, SimState& state,
                             const TextbookSettings& settings);
 

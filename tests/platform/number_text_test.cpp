@@ -274,6 +274,60 @@ TEST(FormatFixed, AllocatesNothing) {
   EXPECT_GT(total, 0);
 }
 
+// The range of a fixed text: every double from low to high gives the text
+// of x, for values on both sides of the decimal half-points (where one step
+// decides between two texts), labels of the live plot (4, 3, 6) among them.
+TEST(FormatFixed, RangeHoldsOnlyValuesWithTheSameText) {
+  std::mt19937_64 random(7);
+  const auto same = [](double y, const FixedText& f, int width, int decimals, int maxLength) {
+    return text(formatFixed(y, width, decimals, maxLength)) == text(f.text);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(random() % 6);
+    double x;
+    if (i % 2 == 0) {
+      // Beside a half-point (q + 1/2) × 10^-decimals, a few steps either way.
+      const double half = (static_cast<double>(random() % 200000) + 0.5) / std::pow(10.0, decimals);
+      x = half;
+      for (int steps = static_cast<int>(random() % 5); steps > 0; --steps) {
+        x = std::nextafter(x, (random() & 1) ? 0.0 : 1e300);
+      }
+    } else {
+      x = std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80));
+    }
+    const FixedText f = formatFixedWithRange(x, 4, decimals, 6);
+    SCOPED_TRACE(::testing::Message() << x << " with " << decimals << " decimals");
+    ASSERT_EQ(text(f.text), text(formatFixed(x, 4, decimals, 6)));
+    if (f.low > f.high) continue;  // no range worked out
+    ASSERT_TRUE((f.low <= x && x <= f.high) || std::fabs(x - f.low) < 1e-13 * f.high ||
+                std::fabs(x - f.high) < 1e-13 * f.high);
+    for (double y : {f.low, f.high, std::nextafter(f.low, 1e300), std::nextafter(f.high, 0.0), (f.low + f.high) / 2}) {
+      ASSERT_TRUE(same(y, f, 4, decimals, 6)) << "inside at " << y;
+    }
+    // The range reaches to within 10^-13 of the half-points, so it is of use.
+    const double unit = std::pow(10.0, -decimals);
+    ASSERT_LT(unit - (f.high - f.low), f.low == 0 ? unit / 2 + 1e-13 * unit : 1e-13 * f.high + 1e-300);
+  }
+}
+
+TEST(FormatFixed, RangeIsEmptyWhereNoneIsWorkedOut) {
+  struct Row {
+    double x;
+    int decimals;
+  };
+  for (const Row row : {Row{-0.5, 3}, Row{1e15, 3}, Row{1e40, 2}, Row{1.0, 18}, Row{NAN, 3}, Row{INFINITY, 3}}) {
+    SCOPED_TRACE(row.x);
+    const FixedText f = formatFixedWithRange(row.x, 4, row.decimals, 96);
+    EXPECT_GT(f.low, f.high);
+    EXPECT_EQ(text(f.text), text(formatFixed(row.x, 4, row.decimals, 96)));
+  }
+  // 0 and the values just above it share the text of 0.
+  const FixedText zero = formatFixedWithRange(0.0, 4, 3, 6);
+  EXPECT_EQ(text(zero.text), "0.000");
+  EXPECT_EQ(zero.low, 0.0);
+  EXPECT_NEAR(zero.high, 0.0005, 1e-15);
+}
+
 // ---- Exponential form ----
 
 struct ExponentialCase {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "../../bench/plain_realization.h"
 #include "display/recording_backend.h"
@@ -257,6 +258,44 @@ TEST(RealizationStatisticsTest, GuardedDivisions) {
   }
 }
 
+// The step as the loop runs it, quantities formed in double where their
+// error bound decides the stored real, against the step written out in
+// extended precision: the same bits for every output, over states of every
+// size, with counts past 2^32, no refusals or no waits, and sums whose
+// variance term cancels almost to nothing.
+TEST(RealizationStatisticsTest, FastStepStoresWhatTheExtendedStepStores) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int cancelling = 0;
+  for (int i = 0; i < 400000; ++i) {
+    SimState fast;
+    fast = SimState{};
+    resetStatistics(fast);
+    const int shape = i % 4;
+    const std::int64_t n = shape == 0 ? static_cast<std::int64_t>(random() % 50)
+                                      : static_cast<std::int64_t>(random() >> (shape == 1 ? 30 : 40));
+    fast.arrivals[1] = n;
+    fast.refusals[1] = n == 0 || random() % 5 == 0 ? 0 : static_cast<std::int64_t>(random() % (n + 1));
+    const double meanWait = std::ldexp(unit(random), -static_cast<int>(random() % 20));
+    fast.waitSum[1] = random() % 7 == 0 ? 0.0 : meanWait * static_cast<double>(n);
+    // Q / n close to (S / n)^2 when every wait was about the same.
+    const double spread = i % 3 == 0 ? std::ldexp(unit(random), -30) : unit(random);
+    fast.waitSqSum[1] = fast.waitSum[1].value() * meanWait * (1.0 + spread);
+    if (spread < 1e-6) ++cancelling;
+    fast.relErrM[1] = 0.7L;
+    SimState exact = fast;
+    updateStatistics(1, fast);
+    updateStatisticsInExtended(1, exact);
+    SCOPED_TRACE(::testing::Message() << "n " << n << " r " << fast.refusals[1] << " S " << fast.waitSum[1].value()
+                                      << " Q " << fast.waitSqSum[1].value());
+    ASSERT_EQ(fast.P[1].value(), exact.P[1].value());
+    ASSERT_EQ(fast.M[1].value(), exact.M[1].value());
+    ASSERT_EQ(fast.relErrP[1].value(), exact.relErrP[1].value());
+    ASSERT_EQ(fast.relErrM[1].value(), exact.relErrM[1].value());
+  }
+  EXPECT_GT(cancelling, 1000);
+}
+
 TEST(RealizationStoppingRuleTest, AllSixStrictlyBelowOneTenth) {
   SimState state;
   state = SimState{};
@@ -329,15 +368,24 @@ TEST_F(RealizationTest, PointsAppearAtEveryFourthArrival) {
   }
 }
 
-// 5 × arrivals and 20 × plotMark are 32-bit products: once 5 × arrivals
-// passes 2^31 it wraps negative, and the point that 64-bit arithmetic would
-// draw is not drawn.
+// 5 × arrivals and 20 × plotMark are 32-bit products of the count's low
+// word: once 5 × arrivals passes 2^31 it wraps negative, and the point that
+// 64-bit arithmetic would draw is not drawn; a count past 2^32 paces as its
+// low word does. The count itself goes on past both.
 TEST_F(RealizationTest, PlotPacingProductsAre32Bit) {
   struct Row {
-    std::int32_t arrivalsBefore, plotMark;
+    std::int64_t arrivalsBefore;
+    std::int32_t plotMark;
     bool point;
   };
-  const Row rows[] = {{11, 3, true}, {10, 3, false}, {429496729, 107374182, false}};
+  const Row rows[] = {
+      {11, 3, true},
+      {10, 3, false},
+      {429496729, 107374182, false},
+      {(std::int64_t{1} << 31) - 1, 1, false},  // low word 2^31: 5 × it reads as -2^31
+      {(std::int64_t{1} << 32) + 11, 3, true},  // low word 12
+      {(std::int64_t{1} << 32) + 10, 3, false},
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arrivalsBefore);
     presetMidRealization();
@@ -352,6 +400,37 @@ TEST_F(RealizationTest, PlotPacingProductsAre32Bit) {
     EXPECT_EQ(state.display.pointCount[1], row.point ? 1 : 0);
     EXPECT_EQ(run.plotMark[1], row.plotMark + (row.point ? 1 : 0));
   }
+}
+
+// A realization that has counted close to 2^31 arrivals and refusals of
+// every source goes on past that count: the statistics step sees the true
+// counts (a 32-bit count would turn negative and its square root fatal),
+// and P and relErrP are those of the counts reached.
+TEST_F(RealizationTest, CountsGoOnPastTwoToTheThirtyOne) {
+  const std::int64_t nearLimit = (std::int64_t{1} << 31) - 2;
+  for (int s = 1; s <= 3; ++s) {
+    state.arrivals[s] = nearLimit;
+    state.refusals[s] = nearLimit - 2;
+  }
+  backend.pressKey(kKeyEsc, 40);
+  runRealization(abortFlag, 20.0L, lastRealization, state);
+  EXPECT_TRUE(abortFlag);
+  EXPECT_EQ(backend.pollCount(), 40u);
+  // The first 15 events from seed 0 give 3, 3 and 9 arrivals (hand-traced start).
+  for (int s = 1; s <= 3; ++s) {
+    SCOPED_TRACE(::testing::Message() << "source " << s);
+    EXPECT_GT(state.arrivals[s], std::int64_t{1} << 31);
+    EXPECT_LE(state.refusals[s], state.arrivals[s]);
+    const Extended n = static_cast<Extended>(state.arrivals[s]);
+    const Extended r = static_cast<Extended>(state.refusals[s]);
+    updateStatistics(static_cast<std::int16_t>(s), state);
+    EXPECT_EQ(state.P[s].value(), stored(r / n));
+    const Extended P = state.P[s].value();
+    EXPECT_EQ(state.relErrP[s].value(), stored(sqrtl((1.0L - P) / (P * n)) * Extended(Real(1.7L))));
+    EXPECT_GT(state.relErrP[s].value(), 0.0);
+    EXPECT_GE(state.M[s].value(), 0.0);
+  }
+  EXPECT_GT(state.refusals[3], std::int64_t{1} << 31);
 }
 
 // The first realization of a sweep: the generator is seeded and the first
