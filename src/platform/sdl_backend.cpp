@@ -25,8 +25,18 @@ constexpr const char* kWindowTitle = "smo — моделирование сис�
 // event, tens of millions of times a second, so even 1024 polls come round
 // every few dozen microseconds, and events are still pumped each millisecond.
 constexpr unsigned kPollsPerClockLook = 1024;
-constexpr std::uint64_t kFrameMs = 16;        // about 60 frames a second
-constexpr unsigned kWaitSliceMs = 16;         // how long a blocking wait sleeps between frames
+// While a realization polls the keyboard the picture is shown at most about
+// 30 times a second, and the time spent showing it is kept to about 1/64 of
+// the realization's: on a desktop drawn without a graphics card one frame
+// takes one to a few milliseconds (more at a larger scale), and the
+// realization waits for each. The pause after a frame is 64 times what the
+// frame took, at least kPollFrameMs and at most kSlowestPollFrameMs, so the
+// plot stays live, at 5 frames a second or more, on any desktop. Prompts and
+// delays show every change within kWaitSliceMs as before.
+constexpr std::uint64_t kPollFrameMs = 33;
+constexpr std::uint64_t kSlowestPollFrameMs = 200;
+constexpr std::uint64_t kPresentShareDivisor = 64;
+constexpr unsigned kWaitSliceMs = 16;         // how long a blocking wait sleeps between frames (about 60 a second)
 constexpr int kAudioRate = 44100;
 constexpr std::int16_t kToneAmplitude = 6000; // a square wave at about a fifth of full scale
 
@@ -216,6 +226,12 @@ void SdlBackend::clearTextScreen() {}
 bool SdlBackend::keyPressed() {
   if (!keys_.empty()) return true;
   if (++pollsSinceClock_ < kPollsPerClockLook) return false;
+  return lookAtWindow();
+}
+
+// Kept out of keyPressed, so that the poll that only counts saves and
+// restores no registers for the window system's calls.
+bool SdlBackend::lookAtWindow() {
   pollsSinceClock_ = 0;
   const std::uint64_t now = SDL_GetTicks64();
   if (now == lastPumpMs_) return false;  // looked less than a millisecond ago
@@ -345,25 +361,45 @@ void SdlBackend::queueText(const char* utf8) {
 }
 
 void SdlBackend::presentIfDue() {
-  if (SDL_GetTicks64() - lastPresentMs_ >= kFrameMs) present();
+  if (SDL_GetTicks64() - lastPresentMs_ >= pollFrameMs_) present();
 }
 
 void SdlBackend::present() {
   if (!texture_) return;
-  const Framebuffer& frame = screen();
-  const std::size_t pixelCount = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+  const std::uint8_t* frame = &screen().pixels[0][0];
   lastPresentMs_ = SDL_GetTicks64();
-  if (!redrawNeeded_ && std::memcmp(shown_.get(), frame.pixels, pixelCount) == 0) return;
+  // The rows from the first to the last that differ from the frame shown
+  // last; everything when the window must be drawn again anyway.
+  int first = 0, last = kScreenHeight - 1;
+  if (!redrawNeeded_) {
+    const auto rowChanged = [&](int y) {
+      return std::memcmp(shown_.get() + y * kScreenWidth, frame + y * kScreenWidth, kScreenWidth) != 0;
+    };
+    while (first < kScreenHeight && !rowChanged(first)) ++first;
+    if (first == kScreenHeight) return;  // the same frame is on show
+    while (!rowChanged(last)) --last;
+  }
   redrawNeeded_ = false;
-  std::memcpy(shown_.get(), frame.pixels, pixelCount);
+  const Uint64 started = SDL_GetPerformanceCounter();
 
+  // Only those rows are converted and sent to the texture, which keeps the
+  // others as they were shown.
+  const std::size_t from = static_cast<std::size_t>(first) * kScreenWidth;
+  const std::size_t to = static_cast<std::size_t>(last + 1) * kScreenWidth;
+  std::memcpy(shown_.get() + from, frame + from, to - from);
   const std::uint8_t* source = shown_.get();
-  for (std::size_t i = 0; i < pixelCount; ++i) argb_[i] = kArgb.colors[source[i] & 15];
-  SDL_UpdateTexture(texture_, nullptr, argb_.get(), kScreenWidth * 4);
+  for (std::size_t i = from; i < to; ++i) argb_[i] = kArgb.colors[source[i] & 15];
+  const SDL_Rect rows{0, first, kScreenWidth, last - first + 1};
+  SDL_UpdateTexture(texture_, &rows, argb_.get() + from, kScreenWidth * 4);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
+
+  // The pause before the next frame a realization's polls show.
+  const std::uint64_t tookUs = (SDL_GetPerformanceCounter() - started) * 1000000 / SDL_GetPerformanceFrequency();
+  const std::uint64_t pause = tookUs * kPresentShareDivisor / 1000;
+  pollFrameMs_ = pause < kPollFrameMs ? kPollFrameMs : pause > kSlowestPollFrameMs ? kSlowestPollFrameMs : pause;
 }
 
 void SdlBackend::toggleFullScreen() {

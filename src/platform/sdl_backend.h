@@ -42,12 +42,13 @@ class SdlBackend : public Backend {
   TimeOfDay timeOfDay() override;
 
  private:
+  [[gnu::noinline]] bool lookAtWindow();  // keyPressed's look at the clock, the events and the frame
   void pumpEvents();                    // takes every pending window event
   void waitForEvents(unsigned maxMilliseconds);
   void handleEvent(const SDL_Event& event);
   void queueKey(std::uint8_t code, std::uint8_t latinKey = kNoLatinKey);
   void queueText(const char* utf8);
-  void presentIfDue();                  // at most about 60 times a second
+  void presentIfDue();                  // while polling: when pollFrameMs_ have passed
   void present();                       // shows the framebuffer now if it changed
   void toggleFullScreen();
   void openAudio();
@@ -69,6 +70,7 @@ class SdlBackend : public Backend {
   unsigned pollsSinceClock_ = 0;
   std::uint64_t lastPumpMs_ = 0;
   std::uint64_t lastPresentMs_ = 0;
+  std::uint64_t pollFrameMs_ = 0;          // the pause between frames while polling, set by each frame drawn
   bool redrawNeeded_ = true;
   int windowedWidth_ = 0, windowedHeight_ = 0;  // the window's size before full screen
   std::unique_ptr<std::uint8_t[]> shown_;  // the frame last presented
