@@ -28,6 +28,28 @@ std::string utcText(std::chrono::system_clock::time_point time) {
 
 double realNumber(Real value) { return std::strtod(storedRealText(value).c_str(), nullptr); }
 
+void addRunParameters(const BatchOptions& options, Json& record) {
+  record["sources"] = {realNumber(options.sourceRate[1]), realNumber(options.sourceRate[2]),
+                       realNumber(options.sourceRate[3])};
+  record["range"] = {{"from", realNumber(options.rateFrom)}, {"to", realNumber(options.rateTo)}};
+  record["step"] = realNumber(options.rateStep);
+  if (options.model == SweepModel::textbook) {
+    const TextbookSettings& t = options.textbook;
+    record["model"] = "textbook";
+    record["shape"] = t.shape;
+    record["capacity"] = t.capacity;
+    record["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
+    record["precision"] = t.precision;
+    record["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
+    record["exact"] = options.exact || options.exactOnly;
+  } else {
+    record["model"] = "program";
+  }
+  record["clock"] = options.clockFixed ? "fixed" : "system";
+  if (options.clockFixed) record["clockValue"] = clockText(options.clock);
+  record["maxEvents"] = options.maxEvents == 0 ? Json(nullptr) : Json(options.maxEvents);
+}
+
 void formatRunJson(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                    std::string& json) {
   Json run;
@@ -44,25 +66,7 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
     run["rates"] = rates;
   } else {
     run["command"] = options.exactOnly ? "exact" : "sweep";
-    run["sources"] = {realNumber(options.sourceRate[1]), realNumber(options.sourceRate[2]),
-                      realNumber(options.sourceRate[3])};
-    run["range"] = {{"from", realNumber(options.rateFrom)}, {"to", realNumber(options.rateTo)}};
-    run["step"] = realNumber(options.rateStep);
-    if (options.model == SweepModel::textbook) {
-      const TextbookSettings& t = options.textbook;
-      run["model"] = "textbook";
-      run["shape"] = t.shape;
-      run["capacity"] = t.capacity;
-      run["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
-      run["precision"] = t.precision;
-      run["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
-      run["exact"] = options.exact || options.exactOnly;
-    } else {
-      run["model"] = "program";
-    }
-    run["clock"] = options.clockFixed ? "fixed" : "system";
-    if (options.clockFixed) run["clockValue"] = clockText(options.clock);
-    run["maxEvents"] = options.maxEvents == 0 ? Json(nullptr) : Json(options.maxEvents);
+    addRunParameters(options, run);
     run["started"] = utcText(steps.started);
     run["ended"] = utcText(steps.ended);
     Json realizations = Json::array();

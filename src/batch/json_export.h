@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/stored_real.h"
 
 #include "batch/batch_steps.h"
@@ -30,4 +32,8 @@ bool writeJsonFile(const std::string& json, std::string& problem);
 // text, the CSV's (0.7, not the 0.69999999999982 its stored bits are as a
 // double; either reads back as the same stored real).
 std::string utcText(std::chrono::system_clock::time_point time);
+// What a run was asked to do, into `record`: "sources", "range", "step",
+// "model" (and the textbook model's "shape", "capacity", "order",
+// "precision", "seed", "exact"), "clock" and "clockValue", "maxEvents".
+void addRunParameters(const BatchOptions& options, nlohmann::ordered_json& record);
 double realNumber(Real value);

@@ -56,26 +56,7 @@ bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, 
   record["program"] = kBatchName;
   record["version"] = kSmoVersion;
   record["command"] = "replications";
-  record["sources"] = {realNumber(options.sourceRate[1]), realNumber(options.sourceRate[2]),
-                       realNumber(options.sourceRate[3])};
-  record["range"] = {{"from", realNumber(options.rateFrom)}, {"to", realNumber(options.rateTo)}};
-  record["step"] = realNumber(options.rateStep);
-  if (options.model == SweepModel::textbook) {
-    const TextbookSettings& t = options.textbook;
-    record["model"] = "textbook";
-    record["shape"] = t.shape;
-    record["capacity"] = t.capacity;
-    record["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
-    record["precision"] = t.precision;
-    record["seed"] = t.seedGiven ? nlohmann::ordered_json(t.seed) : nlohmann::ordered_json(nullptr);
-    record["exact"] = options.exact;
-  } else {
-    record["model"] = "program";
-  }
-  record["clock"] = options.clockFixed ? "fixed" : "system";
-  if (options.clockFixed) record["clockValue"] = clockText(options.clock);
-  record["maxEvents"] = options.maxEvents == 0 ? nlohmann::ordered_json(nullptr)
-                                               : nlohmann::ordered_json(options.maxEvents);
+  addRunParameters(options, record);
   record["started"] = utcText(started);
   record["ended"] = utcText(ended);
   record["replications"] = options.replications;
