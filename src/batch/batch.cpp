@@ -63,8 +63,7 @@ int runExactOnly(const BatchOptions& options) {
     return kBatchRefused;
   }
   BatchSession session(options);
-  const std::vector<const char*> names = outputNames(kShowOutputs, kShowOutputCount, options.report);
-  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
+  if (!enterRunFolder(options, kShowOutputs, kShowOutputCount, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -117,8 +116,7 @@ int runSweep(const BatchOptions& options) {
     return kBatchRefused;
   }
   BatchSession session(options);
-  const std::vector<const char*> names = outputNames(kSweepOutputs, kSweepOutputCount, options.report);
-  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
+  if (!enterRunFolder(options, kSweepOutputs, kSweepOutputCount, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }
@@ -199,8 +197,7 @@ int showResults(const BatchOptions& options) {
 
   std::string problem;
   BatchSession session(options);
-  const std::vector<const char*> names = outputNames(kShowOutputs, kShowOutputCount, options.report);
-  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
+  if (!enterRunFolder(options, kShowOutputs, kShowOutputCount, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }

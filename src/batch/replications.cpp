@@ -95,8 +95,7 @@ int runReplications(const BatchOptions& options) {
     return kBatchRefused;
   }
   const char* const summaryNames[2] = {kSummaryCsvName, kJsonName};
-  const std::vector<const char*> names = outputNames(summaryNames, 2, options.report);
-  if (!enterOutFolder(options.outDir, names.data(), static_cast<int>(names.size()), problem)) {
+  if (!enterRunFolder(options, summaryNames, 2, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "batch/out_folder.h"
 #include "batch/output_file.h"
 #include "batch/report_chart.h"
 #include "batch/report_html.h"
@@ -29,10 +30,10 @@ bool writeReportFiles(const ReportData& data, std::string& problem) {
   return writeOutputFile(kReportNames[3], bytes, problem);
 }
 
-std::vector<const char*> outputNames(const char* const* names, int count, bool report) {
+bool enterRunFolder(const BatchOptions& options, const char* const* names, int count, std::string& problem) {
   std::vector<const char*> all(names, names + count);
-  if (report) all.insert(all.end(), std::begin(kReportNames), std::end(kReportNames));
-  return all;
+  if (options.report) all.insert(all.end(), std::begin(kReportNames), std::end(kReportNames));
+  return enterOutFolder(options.outDir, all.data(), static_cast<int>(all.size()), problem);
 }
 
 void reportWritten(const BatchOptions& options) {

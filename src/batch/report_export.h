@@ -14,9 +14,10 @@ constexpr const char* kReportNames[4] = {"report.html", "report.pdf", "report-P.
 // holds one line naming the file and why.
 bool writeReportFiles(const ReportData& data, std::string& problem);
 
-// The output names of a run, `names`, followed by the report's files when
-// --report asks for them, for the check of every output before the run.
-std::vector<const char*> outputNames(const char* const* names, int count, bool report);
+// Enters the run's --out folder once every output is known to be writable
+// there: `names`, and the report's files when --report asks for them (see
+// enterOutFolder); false with one line in `problem` otherwise.
+bool enterRunFolder(const BatchOptions& options, const char* const* names, int count, std::string& problem);
 
 // The closing line that says where the report went, when there is one.
 void reportWritten(const BatchOptions& options);
