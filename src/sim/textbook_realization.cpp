@@ -33,8 +33,8 @@ std::uint64_t realizationSeed(std::uint64_t seed, Real deviceRate) {
 
 TextbookModel textbookModelOf(const TextbookSettings& settings, Real deviceRate, const SimState& state) {
   TextbookModel model{};
-  for (int k = 1; k <= 3; ++k) model.sourceRate[k] = state.sourceRate[k];
-  model.deviceRate = deviceRate;
+  for (int k = 1; k <= 3; ++k) model.sourceRate[k] = state.sourceRate[k].value();
+  model.deviceRate = deviceRate.value();
   model.shape = settings.shape;
   model.capacity = settings.capacity;
   model.order = settings.order;
