@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "batch/batch_messages.h"
-#include "batch/real_text.h"
+#include "batch/messages.h"
+#include "batch/export/real_text.h"
 #include "params/model_params.h"
 #include "results/chart_scaling.h"
 #include "shell/sweep_check.h"

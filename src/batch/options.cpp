@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "batch/batch_messages.h"
-#include "batch/real_text.h"
-#include "batch/replication_seeds.h"
+#include "batch/messages.h"
+#include "batch/export/real_text.h"
+#include "batch/replications/seeds.h"
 #include "params/model_params.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
