@@ -11,3 +11,6 @@ constexpr const char* kBatchName = "smo-batch";
 std::string problemLine(std::string_view what);
 // "\"<text>\"".
 std::string inQuotes(std::string_view text);
+// Says `line` on stderr as a command's last line and gives back `status`,
+// the exit status it ends with: `return endCommand(kBatchRefused, problem);`.
+int endCommand(int status, const std::string& line);

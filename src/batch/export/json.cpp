@@ -9,6 +9,7 @@
 
 #include "batch/export/output_file.h"
 #include "batch/export/real_text.h"
+#include "batch/model.h"
 #include "platform/version.h"
 
 namespace {
@@ -29,22 +30,11 @@ std::string utcText(std::chrono::system_clock::time_point time) {
 double realNumber(Real value) { return std::strtod(storedRealText(value).c_str(), nullptr); }
 
 void addRunParameters(const BatchOptions& options, Json& record) {
-  record["sources"] = {realNumber(options.sourceRate[1]), realNumber(options.sourceRate[2]),
-                       realNumber(options.sourceRate[3])};
-  record["range"] = {{"from", realNumber(options.rateFrom)}, {"to", realNumber(options.rateTo)}};
-  record["step"] = realNumber(options.rateStep);
-  if (options.model == SweepModel::textbook) {
-    const TextbookSettings& t = options.textbook;
-    record["model"] = "textbook";
-    record["shape"] = t.shape;
-    record["capacity"] = t.capacity;
-    record["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
-    record["precision"] = t.precision;
-    record["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
-    record["exact"] = options.exact || options.exactOnly;
-  } else {
-    record["model"] = "program";
-  }
+  record["sources"] = {realNumber(options.params.sourceRate[1]), realNumber(options.params.sourceRate[2]),
+                       realNumber(options.params.sourceRate[3])};
+  record["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
+  record["step"] = realNumber(options.params.rateStep);
+  addModelParameters(options, record);
   record["clock"] = options.clockFixed ? "fixed" : "system";
   if (options.clockFixed) record["clockValue"] = clockText(options.clock);
   record["maxEvents"] = options.maxEvents == 0 ? Json(nullptr) : Json(options.maxEvents);
@@ -73,14 +63,7 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
     for (int i = 1; i <= count && !options.exactOnly; ++i) {
       const BatchStep& s = steps.step[i];
       Json realization{{"step", i}, {"rate", realNumber(table.rate[i])}};
-      const TextbookSettings& t = options.textbook;
-      if (options.model != SweepModel::textbook || !t.seedGiven) {
-        realization["seededFrom"] = clockText(s.seededFrom);
-      }
-      if (options.model == SweepModel::textbook) {
-        // The seed its generator started from, from --seed or the time of day.
-        realization["seed"] = realizationSeed(t.seedGiven ? t.seed : clockSeed(s.seededFrom), table.rate[i]);
-      }
+      addRealizationSeed(options, s, table.rate[i], realization);
       realization["events"] = s.events;
       realization["end"] = s.capped ? "capped" : "converged";
       realizations.push_back(realization);

@@ -12,24 +12,17 @@
 #include "batch/messages.h"
 #include "batch/export/json.h"
 #include "batch/export/output_file.h"
-#include "batch/export/real_text.h"
+#include "batch/model.h"
 #include "batch/replications/seeds.h"
 #include "batch/replications/summary.h"
-#include "batch/replications/runner.h"
 #include "platform/version.h"
 
 namespace {
 
-// The textbook model's replications differ by their generator seed, the
-// program's by the clock they seed from.
 nlohmann::ordered_json replicationEntry(const BatchOptions& options, std::uint64_t runSeed, int replication) {
   nlohmann::ordered_json entry = {{"replication", replication},
                                   {"folder", replicationFolder(replication, options.replications)}};
-  if (options.model == SweepModel::textbook) {
-    entry["seed"] = replicationSeed(runSeed, replication);
-  } else {
-    entry["clock"] = clockText(replicationClock(runSeed, replication));
-  }
+  addReplicationMark(options, runSeed, replication, entry);
   return entry;
 }
 
@@ -62,18 +55,13 @@ bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, 
   record["replications"] = options.replications;
   record["failed"] = failed;
   record["runSeed"] = runSeed;
-  if (options.model == SweepModel::textbook) {
-    record["seedOfReplication"] = "runSeed + (i - 1) * 0x9E3779B97F4A7C15 mod 2^64, the --seed of replication i";
-  } else {
-    record["clockOfReplication"] = "(runSeed + (i - 1) * " + std::to_string(kClockStride) + ") mod " +
-                                   std::to_string(kHundredthsPerDay) + " hundredths of a second after midnight";
-  }
+  addReplicationRule(options, record);
   record["summary"] = kSummaryCsvName;
   // The record without its last brace; the list of replications follows.
   std::string head = record.dump(2);
   head.erase(head.find_last_of('}'));
   while (!head.empty() && (head.back() == '\n' || head.back() == ' ')) head.pop_back();
-  head += options.model == SweepModel::textbook ? ",\n  \"replicationSeeds\": [" : ",\n  \"replicationClocks\": [";
+  head += std::string(",\n  \"") + replicationListName(options) + "\": [";
 
   // Whole or not at all, as every output: through a temporary file.
   OutputFile out;

@@ -5,15 +5,13 @@
 #include <string>
 
 #include "batch/export/real_text.h"
-#include "batch/replications/seeds.h"
+#include "batch/model.h"
 
 namespace {
 
-constexpr const char* kProgramModel = "the program's model";
-
 std::string sourcesText(const BatchOptions& options) {
-  return storedRealText(options.sourceRate[1]) + ", " + storedRealText(options.sourceRate[2]) + ", " +
-         storedRealText(options.sourceRate[3]);
+  return storedRealText(options.params.sourceRate[1]) + ", " + storedRealText(options.params.sourceRate[2]) + ", " +
+         storedRealText(options.params.sourceRate[3]);
 }
 
 }  // namespace
@@ -23,11 +21,11 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
   data = ReportData{};
   const int n = summary.replications;
   const bool single = n == 1;
-  data.title = "Sources " + sourcesText(options) + " · " + kProgramModel + " · " + std::to_string(n) +
+  ReplicationsModelText model;
+  describeReplicationsModel(options, runSeed, model);
+  data.title = "Sources " + sourcesText(options) + " · " + model.name + " · " + std::to_string(n) +
                (single ? " replication" : " replications");
-  data.model =
-      "The program's model: three sources with Erlang-3 intervals, one device with a constant service time, "
-      "four waiting places, refusals when they are full.";
+  data.model = model.description;
   data.barMeaning = single ? "P × relErrP, the precision measure of P its one realization ended with; M: no bar"
                            : "the 95% confidence interval of the mean over " + std::to_string(n) +
                                  " replications (Student t, " + std::to_string(n - 1) + " degrees of freedom)";
@@ -53,17 +51,14 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
 
   const int failed = options.replications - n;
   data.facts = {
-      {"Model", kProgramModel},
+      {"Model", model.name},
       {"Source rates", sourcesText(options)},
-      {"Device rates", "from " + storedRealText(options.rateFrom) + " to " + storedRealText(options.rateTo) +
-                           " in steps of " + storedRealText(options.rateStep)},
+      {"Device rates", "from " + storedRealText(options.params.rateFrom) + " to " + storedRealText(options.params.rateTo) +
+                           " in steps of " + storedRealText(options.params.rateStep)},
       {"Replications", std::to_string(options.replications) +
                            (failed > 0 ? " (" + std::to_string(failed) + " failed, left out)" : "")},
-      {"Run seed", std::to_string(runSeed) + (options.clockFixed ? " (--clock " + clockText(options.clock) + ")"
-                                                                 : " (the system clock at the start)")},
-      {"Clocks", "replication i at (run seed + (i − 1) × " + std::to_string(kClockStride) + ") mod " +
-                     std::to_string(kHundredthsPerDay) + " hundredths of a second after midnight, fixed for "
-                     "its every realization; the first at " + clockText(replicationClock(runSeed, 1))},
+      model.runSeed,
+      model.apart,
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
       {"Capped realizations", std::to_string(capped) + " of " + std::to_string(n * summary.count)},
   };

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-#include "batch/sweep_command.h"
+#include "batch/command_sequence.h"
 #include "batch/messages.h"
+#include "batch/model.h"
 #include "batch/replications/child_processes.h"
 #include "batch/export/csv.h"
 #include "batch/exact_values.h"
@@ -27,9 +29,8 @@
 #include "batch/replications/report.h"
 #include "batch/replications/seeds.h"
 #include "batch/replications/summary.h"
-#include "batch/report/report_files.h"
 #include "batch/report/from_sweep.h"
-#include "batch/session.h"
+#include "batch/sweep_command.h"
 
 namespace {
 
@@ -53,118 +54,92 @@ BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSe
   one.jobs = 0;
   one.outDir = replicationFolder(replication, options.replications);
   one.report = false;  // the run's report is of the summary, in the top folder
-  if (options.model == SweepModel::textbook) {
-    // The textbook engine seeds its generator, not from the time of day.
-    one.textbook.seedGiven = true;
-    one.textbook.seed = replicationSeed(runSeed, replication);
-  } else {
-    one.clockFixed = true;
-    one.clock = replicationClock(runSeed, replication);
-  }
+  setReplicationApart(runSeed, replication, one);
   return one;
 }
 
 }  // namespace
-
-std::string replicationFolder(int replication, int count) {
-  const int digits = std::max<int>(3, static_cast<int>(std::to_string(count).size()));
-  std::string number = std::to_string(replication);
-  if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
-  return "rep-" + number;
-}
-
-std::uint64_t runSeedOf(const BatchOptions& options) {
-  if (options.model == SweepModel::textbook && options.textbook.seedGiven) return options.textbook.seed;
-  BatchBackend clock(options);  // --clock when given, else the system clock
-  return clockRunSeed(clock.timeOfDay());
-}
 
 int runReplications(const BatchOptions& options) {
   using Clock = std::chrono::steady_clock;
   const int count = options.replications;
   const int jobs = std::min(count, options.jobs > 0 ? options.jobs : availableProcessors());
   const std::uint64_t runSeed = runSeedOf(options);
+  ExactSweep exact;
+  std::chrono::system_clock::time_point started;
+  ReplicationSummary summary{};
+  int failures = 0;
 
-  std::string problem;
-  BatchSession session(options);  // gives the starting folder back at the end
+  CommandSteps command;
+  command.outputs = {kSummaryCsvName, kJsonName};
+  command.charts = false;
   // The exact values first, as in a sweep: a rate they cannot be found at
   // refuses the run before anything is written.
-  ExactSweep exact;
-  if ((options.exact || options.exactOnly) && !solveExactSweep(options, exact, problem)) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return kBatchRefused;
-  }
-  const char* const summaryNames[2] = {kSummaryCsvName, kJsonName};
-  if (!enterRunFolder(options, summaryNames, 2, problem)) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return kBatchRefused;
-  }
-  const auto started = std::chrono::system_clock::now();
+  command.check = [&](std::string& problem) {
+    return !(options.exact || options.exactOnly) || solveExactSweep(options, exact, problem);
+  };
+  command.run = [&](const BatchSession&, std::string&) {
+    started = std::chrono::system_clock::now();
+    // One flag per replication is all the parent keeps while they run.
+    std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
+    int ended = 0;
+    const Clock::time_point start = Clock::now();
+    runInChildren(
+        count, jobs,
+        [&](int replication) {
+          const BatchOptions one = replicationOptions(options, runSeed, replication);
+          sendProgressToLog(one.outDir);
+          return runSweep(one);
+        },
+        [&](int replication, const ChildEnd& end) {
+          ++ended;
+          const std::string folder = replicationFolder(replication, count);
+          const std::string mark = replicationMark(runSeed, replication);
+          const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+          if (childSucceeded(end)) {
+            std::fprintf(stderr, "replication %d done (%s, %s)  %d/%d  %.1f s\n", replication, folder.c_str(),
+                         mark.c_str(), ended, count, seconds);
+            return;
+          }
+          failed[static_cast<std::size_t>(replication)] = true;
+          ++failures;
+          std::fprintf(stderr, "%s\n",
+                       problemLine("replication " + std::to_string(replication) + " (" + folder + ", " + mark +
+                                   ") failed: " + childEndText(end) + "; see " + folder + "/" + kProgressLogName)
+                           .c_str());
+        });
 
-  // One flag per replication is all the parent keeps while they run.
-  std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
-  int failures = 0;
-  int ended = 0;
-  const Clock::time_point start = Clock::now();
-  runInChildren(
-      count, jobs,
-      [&](int replication) {
-        const BatchOptions one = replicationOptions(options, runSeed, replication);
-        sendProgressToLog(one.outDir);
-        return runSweep(one);
-      },
-      [&](int replication, const ChildEnd& end) {
-        ++ended;
-        const std::string folder = replicationFolder(replication, count);
-        const std::string clock = clockText(replicationClock(runSeed, replication));
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (childSucceeded(end)) {
-          std::fprintf(stderr, "replication %d done (%s, clock %s)  %d/%d  %.1f s\n", replication, folder.c_str(),
-                       clock.c_str(), ended, count, seconds);
-          return;
-        }
-        failed[static_cast<std::size_t>(replication)] = true;
+    // The results, one replication at a time, in the order of their numbers.
+    for (int replication = 1; replication <= count; ++replication) {
+      if (failed[static_cast<std::size_t>(replication)]) continue;
+      const std::string folder = replicationFolder(replication, count);
+      ReplicationResult result;
+      std::string problem;
+      if (!readReplicationFile(folder + "/" + kCsvName, result, problem) ||
+          !addReplication(result, summary, problem)) {
         ++failures;
         std::fprintf(stderr, "%s\n",
-                     problemLine("replication " + std::to_string(replication) + " (" + folder + ", clock " + clock +
-                                 ") failed: " + childEndText(end) + "; see " + folder + "/" + kProgressLogName)
+                     problemLine("replication " + std::to_string(replication) + " (" + folder +
+                                 ") is left out of the summary: " + problem)
                          .c_str());
-      });
-
-  // The results, one replication at a time, in the order of their numbers.
-  ReplicationSummary summary{};
-  for (int replication = 1; replication <= count; ++replication) {
-    if (failed[static_cast<std::size_t>(replication)]) continue;
-    const std::string folder = replicationFolder(replication, count);
-    ReplicationResult result;
-    if (!readReplicationFile(folder + "/" + kCsvName, result, problem) ||
-        !addReplication(result, summary, problem)) {
-      ++failures;
-      std::fprintf(stderr, "%s\n",
-                   problemLine("replication " + std::to_string(replication) + " (" + folder +
-                               ") is left out of the summary: " + problem)
-                       .c_str());
+      }
     }
-  }
-
-  std::string csv;
-  formatSummaryCsv(summary, csv);
-  if (!writeOutputFile(kSummaryCsvName, csv, problem) ||
-      !writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem)) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return kBatchWriteFailed;
-  }
-  if (options.report) {
-    ReportData report;
+    return true;
+  };
+  command.exportResults = [&](std::string& problem) {
+    std::string csv;
+    formatSummaryCsv(summary, csv);
+    return writeOutputFile(kSummaryCsvName, csv, problem) &&
+           writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem);
+  };
+  command.report = [&](ReportData& report) {
     reportFromReplications(options, runSeed, summary, report);
     if (options.exact) addExactValues(exact, report);
-    if (!writeReportFiles(report, problem)) {
-      std::fprintf(stderr, "%s\n", problem.c_str());
-      return kBatchWriteFailed;
-    }
-  }
-  reportWritten(options);
-  std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,
-               jobs, kSummaryCsvName, options.outDir.c_str());
-  return failures > 0 ? kBatchReplicationFailed : 0;
+  };
+  command.close = [&] {
+    std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,
+                 jobs, kSummaryCsvName, options.outDir.c_str());
+    return failures > 0 ? kBatchReplicationFailed : 0;
+  };
+  return runCommand(options, command);
 }

@@ -4,18 +4,7 @@
 // most --jobs at a time; then the summary of them all in the top folder.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "batch/options.h"
-
-// The folder of replication `replication` of `count`: "rep-" and the number
-// with at least three digits, as many as `count` has.
-std::string replicationFolder(int replication, int count);
-
-// The run seed of `options`: that of --clock when given, else that of the
-// system clock now.
-std::uint64_t runSeedOf(const BatchOptions& options);
 
 // Runs the replications of `options` and writes the summary; returns the
 // exit status (kBatchReplicationFailed when one or more failed).

@@ -2,6 +2,8 @@
 // run seed.
 #include "batch/replications/seeds.h"
 
+#include <algorithm>
+
 std::uint64_t clockRunSeed(const TimeOfDay& clock) {
   return ((std::uint64_t{clock.hours} * 60 + clock.minutes) * 60 + clock.seconds) * 100 + clock.hundredths;
 }
@@ -19,4 +21,11 @@ TimeOfDay replicationClock(std::uint64_t runSeed, int replication) {
 
 std::uint64_t replicationSeed(std::uint64_t runSeed, int replication) {
   return runSeed + static_cast<std::uint64_t>(replication - 1) * kSeedStride;
+}
+
+std::string replicationFolder(int replication, int count) {
+  const int digits = std::max<int>(3, static_cast<int>(std::to_string(count).size()));
+  std::string number = std::to_string(replication);
+  if (static_cast<int>(number.size()) < digits) number.insert(0, digits - number.size(), '0');
+  return "rep-" + number;
 }

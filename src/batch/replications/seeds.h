@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -32,3 +33,7 @@ std::uint64_t clockRunSeed(const TimeOfDay& clock);
 TimeOfDay replicationClock(std::uint64_t runSeed, int replication);
 // The 64-bit generator seed of replication `replication` (1 and up).
 std::uint64_t replicationSeed(std::uint64_t runSeed, int replication);
+
+// The folder of replication `replication` of `count`: "rep-" and the number
+// with at least three digits, as many as `count` has.
+std::string replicationFolder(int replication, int count);

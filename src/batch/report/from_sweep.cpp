@@ -8,37 +8,20 @@
 #include <ctime>
 
 #include "batch/messages.h"
+#include "batch/model.h"
 #include "batch/exact_values.h"
 #include "batch/export/real_text.h"
 #include "platform/version.h"
 
 namespace {
 
-constexpr const char* kProgramModel = "the program's model";
-constexpr const char* kModelText =
-    "The program's model: three sources with Erlang-3 intervals, one device with a constant service time, "
-    "four waiting places, refusals when they are full.";
-constexpr const char* kSweepBar = "P × relErrP, the half-width its realization's stopping rule measured";
-constexpr const char* kTextbookModel = "the textbook model";
-constexpr const char* kTextbookText =
-    "The textbook model: three renewal sources with Erlang intervals that run on whatever the device does, "
-    "one device with a constant service time, a buffer with refusals when it is full; every event at its own time.";
-constexpr const char* kTextbookBar =
-    "the 95% confidence interval of the realization (batch means); an M without one shows no bar";
-
 // The textbook engine's relative half-width of a value, or 10 while it has
 // none (the measure the program's engine also starts from).
 bool hasInterval(Real measure) { return measure < 10.0L; }
 
-std::string textbookText(const BatchOptions& options) {
-  const TextbookSettings& t = options.textbook;
-  return "shape " + std::to_string(t.shape) + ", " + std::to_string(t.capacity) + " places, " +
-         (t.order == QueueOrder::lifo ? "last-in first-out" : "first-in first-out");
-}
-
 std::string sourcesText(const BatchOptions& options) {
-  return storedRealText(options.sourceRate[1]) + ", " + storedRealText(options.sourceRate[2]) + ", " +
-         storedRealText(options.sourceRate[3]);
+  return storedRealText(options.params.sourceRate[1]) + ", " + storedRealText(options.params.sourceRate[2]) + ", " +
+         storedRealText(options.params.sourceRate[3]);
 }
 
 // A wall-clock time as 2026-12-24 04:35:51 UTC.
@@ -77,10 +60,11 @@ void addExactValues(const ExactSweep& exact, ReportData& data) {
 void reportFromSweep(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                      ReportData& data) {
   data = ReportData{};
-  const bool textbook = options.model == SweepModel::textbook;
-  data.title = "Sources " + sourcesText(options) + " · " + (textbook ? kTextbookModel : kProgramModel);
-  data.model = textbook ? kTextbookText : kModelText;
-  data.barMeaning = textbook ? kTextbookBar : kSweepBar;
+  SweepModelText model;
+  describeSweepModel(options, model);
+  data.title = "Sources " + sourcesText(options) + " · " + model.name;
+  data.model = model.description;
+  data.barMeaning = model.barMeaning;
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   int capped = 0;
   std::string stale;
@@ -105,28 +89,24 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
         // and so is the bar.
         row.P[k].halfWidth = row.P[k].value * step.relErrP[k].value();
         // The textbook engine's measures are relative 95% half-widths, M's too.
-        if (textbook && !hasInterval(step.relErrP[k])) row.P[k].halfWidth = NAN;
-        if (textbook && hasInterval(step.relErrM[k])) row.M[k].halfWidth = row.M[k].value * step.relErrM[k].value();
+        if (model.intervals && !hasInterval(step.relErrP[k])) row.P[k].halfWidth = NAN;
+        if (model.intervals && hasInterval(step.relErrM[k])) row.M[k].halfWidth = row.M[k].value * step.relErrM[k].value();
       }
     }
     capped += row.capped;
     data.rows.push_back(row);
   }
   data.facts = {
-      {"Model", textbook ? std::string(kTextbookModel) + ": " + textbookText(options) : std::string(kProgramModel)},
+      {"Model", model.modelFact},
       {"Source rates", sourcesText(options)},
-      {"Device rates", "from " + storedRealText(options.rateFrom) + " to " + storedRealText(options.rateTo) +
-                           " in steps of " + storedRealText(options.rateStep)},
+      {"Device rates", "from " + storedRealText(options.params.rateFrom) + " to " + storedRealText(options.params.rateTo) +
+                           " in steps of " + storedRealText(options.params.rateStep)},
       {"Realizations", std::to_string(count) + " (" + std::to_string(capped) + " capped)"},
-      {textbook ? "Seed" : "Clock",
-       textbook ? (options.textbook.seedGiven ? std::to_string(options.textbook.seed) + ", mixed with each device rate"
-                                               : "from the time of day at each realization")
-                : (options.clockFixed ? "fixed at " + clockText(options.clock) + " for every realization"
-                                      : "read from the system at each realization")},
+      model.seeding,
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
   };
   if (steps.exact != nullptr) addExactValues(*steps.exact, data);
-  if (textbook) {
+  if (model.precisionFact) {
     char precision[80];
     std::snprintf(precision, sizeof precision, "%g (every relative 95%% half-width below it)", options.textbook.precision);
     data.facts.push_back({"Precision", precision});
@@ -142,8 +122,12 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
 
 void reportFromResultsFile(const std::string& path, const ResultsTable& table, ReportData& data) {
   data = ReportData{};
-  data.title = "Saved results " + path + " · " + kProgramModel;
-  data.model = kModelText;
+  // A results file does not record the model that made it; the report names
+  // the program's.
+  SweepModelText model;
+  describeSweepModel(BatchOptions{}, model);
+  data.title = "Saved results " + path + " · " + model.name;
+  data.model = model.description;
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   for (int i = 1; i <= count; ++i) {
     ReportRow row;

@@ -2,10 +2,6 @@
 // file beside it.
 #include "batch/report/report_files.h"
 
-#include <cstdio>
-#include <iterator>
-
-#include "batch/export/out_folder.h"
 #include "batch/export/output_file.h"
 #include "batch/report/chart.h"
 #include "batch/report/html.h"
@@ -28,14 +24,4 @@ bool writeReportFiles(const ReportData& data, std::string& problem) {
   if (!writeOutputFile(kReportNames[2], bytes, problem)) return false;
   renderChartPng(data, ReportQuantity::M, kPngScale, bytes);
   return writeOutputFile(kReportNames[3], bytes, problem);
-}
-
-bool enterRunFolder(const BatchOptions& options, const char* const* names, int count, std::string& problem) {
-  std::vector<const char*> all(names, names + count);
-  if (options.report) all.insert(all.end(), std::begin(kReportNames), std::end(kReportNames));
-  return enterOutFolder(options.outDir, all.data(), static_cast<int>(all.size()), problem);
-}
-
-void reportWritten(const BatchOptions& options) {
-  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", options.outDir.c_str());
 }

@@ -4,6 +4,7 @@
 // named in one line, left out of the summary and told by the exit status;
 // the options' refusals.
 #include "batch/replications/runner.h"
+#include "batch/replications/seeds.h"
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -208,13 +209,6 @@ TEST_F(BatchRunTest, ReplicationOptionsAreRefusedInOneLine) {
   EXPECT_EQ(request.options.replications, 7);
   EXPECT_EQ(request.options.jobs, 3);
   EXPECT_EQ(parsed({}).options.replications, 0) << "one plain sweep by default";
-}
-
-TEST(ReplicationFolderTest, NumbersHaveAtLeastThreeDigitsAndAsManyAsTheCount) {
-  EXPECT_EQ(replicationFolder(1, 8), "rep-001");
-  EXPECT_EQ(replicationFolder(12, 999), "rep-012");
-  EXPECT_EQ(replicationFolder(12, 1000), "rep-0012");
-  EXPECT_EQ(replicationFolder(1000, 1000), "rep-1000");
 }
 
 }  // namespace

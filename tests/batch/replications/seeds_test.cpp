@@ -58,4 +58,11 @@ TEST(ReplicationSeedsTest, GeneratorSeedsStepByTheOddStrideAndWrap) {
   EXPECT_NE(replicationSeed(7, 3), replicationSeed(7, 2));
 }
 
+TEST(ReplicationFolderTest, NumbersHaveAtLeastThreeDigitsAndAsManyAsTheCount) {
+  EXPECT_EQ(replicationFolder(1, 8), "rep-001");
+  EXPECT_EQ(replicationFolder(12, 999), "rep-012");
+  EXPECT_EQ(replicationFolder(12, 1000), "rep-0012");
+  EXPECT_EQ(replicationFolder(1000, 1000), "rep-1000");
+}
+
 }  // namespace

@@ -106,9 +106,9 @@ TEST(ReplicationSummaryTest, MeansIntervalsAndCapsOfThreeReplications) {
   ReportData report;
   BatchOptions options{};
   options.replications = 4;
-  options.sourceRate[1] = 100;
-  options.sourceRate[2] = 101;
-  options.sourceRate[3] = 92;
+  options.params.sourceRate[1] = 100;
+  options.params.sourceRate[2] = 101;
+  options.params.sourceRate[3] = 92;
   reportFromReplications(options, 4529678, summary, report);
   EXPECT_EQ(report.title.rfind("Sources 100, 101, 92", 0), 0u) << report.title;
   bool namesTheFailed = false;

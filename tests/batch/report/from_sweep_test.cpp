@@ -40,12 +40,12 @@ TEST(ReportFromSweep, BarOfPFromItsPrecisionMeasureNoneForM) {
   table.P[1][3] = 0.0;
   steps.step[1].relErrP[3] = 10.0;
   BatchOptions options{};
-  options.sourceRate[1] = 100;
-  options.sourceRate[2] = 101;
-  options.sourceRate[3] = 92;
-  options.rateFrom = 20;
-  options.rateTo = 25;
-  options.rateStep = 5;
+  options.params.sourceRate[1] = 100;
+  options.params.sourceRate[2] = 101;
+  options.params.sourceRate[3] = 92;
+  options.params.rateFrom = 20;
+  options.params.rateTo = 25;
+  options.params.rateStep = 5;
   options.clockFixed = true;
   options.clock = TimeOfDay{12, 34, 56, 78};
   ReportData data;
@@ -106,9 +106,9 @@ TEST(ReportFromSweep, TextbookSweepHasIntervalsForBothAndTheExactValues) {
   }
   steps.exact = &exact;
   BatchOptions options{};
-  options.sourceRate[1] = 100;
-  options.sourceRate[2] = 101;
-  options.sourceRate[3] = 92;
+  options.params.sourceRate[1] = 100;
+  options.params.sourceRate[2] = 101;
+  options.params.sourceRate[3] = 92;
   options.model = SweepModel::textbook;
   options.textbook = defaultTextbookSettings();
   ReportData data;
