@@ -12,14 +12,12 @@ bool writeChartFiles(const ResultsTable& table, std::string& problem) {
   screen().discardDrawing = false;
   for (int chart = 1; chart <= 6; ++chart) {
     drawResultChart(chart, table);  // its closing key is answered by the backend
-    OutputFile out;
-    if (!beginOutput(kChartNames[chart], out, problem)) return false;
-    if (!writePng(screen(), out.tempName)) {
-      abandonOutput(out);
+    std::string png;
+    if (!encodePng(screen(), png)) {
       problem = problemLine(std::string("could not write ") + kChartNames[chart]);
       return false;
     }
-    if (!finishOutput(out, problem)) return false;
+    if (!writeOutputFile(kChartNames[chart], png, problem)) return false;
   }
   return true;
 }

@@ -1,12 +1,7 @@
 // run.json of a replicated run, with nlohmann-json.
 #include "batch/replications/record.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "batch/messages.h"
@@ -24,20 +19,6 @@ nlohmann::ordered_json replicationEntry(const BatchOptions& options, std::uint64
                                   {"folder", replicationFolder(replication, options.replications)}};
   addReplicationMark(options, runSeed, replication, entry);
   return entry;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -64,17 +45,10 @@ bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, 
   head += std::string(",\n  \"") + replicationListName(options) + "\": [";
 
   // Whole or not at all, as every output: through a temporary file.
-  OutputFile out;
-  if (!beginOutput(kJsonName, out, problem)) return false;
-  bool ok = writeAll(out.fd, head);
+  FileReplacement out;
+  bool ok = beginOutput(kJsonName, out, problem) && writeOutput(out, head, problem);
   for (int i = 1; ok && i <= options.replications; ++i) {
-    ok = writeAll(out.fd, (i == 1 ? "\n    " : ",\n    ") + replicationEntry(options, runSeed, i).dump());
+    ok = writeOutput(out, (i == 1 ? "\n    " : ",\n    ") + replicationEntry(options, runSeed, i).dump(), problem);
   }
-  ok = ok && writeAll(out.fd, "\n  ]\n}\n");
-  if (!ok) {
-    problem = problemLine(std::string("could not write ") + kJsonName + ": " + std::strerror(errno));
-    abandonOutput(out);
-    return false;
-  }
-  return finishOutput(out, problem);
+  return ok && writeOutput(out, "\n  ]\n}\n", problem) && finishOutput(out, problem);
 }

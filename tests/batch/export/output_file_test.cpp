@@ -47,7 +47,7 @@ TEST(OutputFileDeathTest, ASignalRemovesTheTemporaryFilesAndEndsTheProcessByIt) 
     EXPECT_EXIT(
         {
           const OutputSignalGuard guard;
-          OutputFile out;
+          FileReplacement out;
           std::string problem;
           if (!beginOutput("chart-P1.png", out, problem)) std::exit(1);
           if (::write(out.fd, "half", 4) != 4) std::exit(1);
