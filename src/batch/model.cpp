@@ -6,6 +6,7 @@
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"
 #include "batch/session.h"
+#include "sim/textbook_realization.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
 #include "shell/program.h"
-#include "sim/textbook_realization.h"
+#include "textbook/settings.h"
 
 struct BatchOptions {
   ModelParams params;            // --sources (default 100, 101, 92), --from (20), --to (30), --step (1),

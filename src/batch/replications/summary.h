@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "batch/mean_interval.h"
 #include "batch/replications/result.h"
+#include "stats/mean_interval.h"
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
 #include "results/results_table.h"
