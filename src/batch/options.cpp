@@ -507,7 +507,7 @@ constexpr const char* kFooter =
     "its value. With --seed N the realization at a device rate draws the same\n"
     "numbers in every run; without it the time of day seeds it. --exact adds the\n"
     "exact P1..P3 and M1..M3 of the textbook model to results.csv; --exact-only\n"
-    "writes them (results.csv and the charts) without simulating.\n"
+    "writes them (results.csv, run.json and the charts) without simulating.\n"
     "\n"
     "Files written into --out (a missing folder is made):\n"
     "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"
