@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "batch/command_sequence.h"
+#include "batch/exact_values.h"
+#include "batch/export/csv.h"
+#include "batch/export/json.h"
+#include "batch/export/output_file.h"
 #include "batch/messages.h"
 #include "batch/model.h"
 #include "batch/replications/child_processes.h"
-#include "batch/export/csv.h"
-#include "batch/exact_values.h"
-#include "batch/export/json.h"
-#include "batch/export/out_folder.h"
-#include "batch/export/output_file.h"
 #include "batch/replications/record.h"
 #include "batch/replications/report.h"
 #include "batch/replications/seeds.h"
