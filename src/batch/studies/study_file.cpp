@@ -20,7 +20,7 @@
 #include "batch/options.h"
 #include "batch/replication_seeds.h"
 #include "batch/studies/units.h"
-#include "sim/textbook_engine.h"
+#include "textbook/engine.h"
 
 namespace {
 
