@@ -76,6 +76,9 @@ for _ in $(seq 1 600); do
 done
 kill -KILL -- "-$runner"
 wait "$runner" 2>/dev/null || true
+# Until every killed process has gone its units stay locked (and a runner
+# leaves them to it), so the resume waits for them, as after a reboot.
+for _ in $(seq 1 600); do pgrep -g "$runner" >/dev/null || break; sleep 0.05; done
 status_line=$("$batch" --study slow.json --out killed --status | tail -1)
 case "$status_line" in
   *" 18 done"*) fail "the study ended before it was killed; make its units longer" ;;
