@@ -44,7 +44,7 @@ bool beginOutput(const std::string& name, FileReplacement& out, std::string& pro
   return beginReplacement(name.c_str(), out, fault) || failed(name, fault, problem);
 }
 
-bool writeOutput(FileReplacement& out, const std::string& bytes, std::string& problem) {
+bool writeOutput(FileReplacement& out, std::string_view bytes, std::string& problem) {
   FileFault fault;
   return writeReplacement(out, bytes.data(), bytes.size(), fault) || failed(out.path, fault, problem);
 }
@@ -53,6 +53,8 @@ bool finishOutput(FileReplacement& out, std::string& problem) {
   FileFault fault;
   return finishReplacement(out, fault) || failed(out.path, fault, problem);
 }
+
+void abandonOutput(FileReplacement& out) { abandonReplacement(out); }
 
 bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem) {
   FileReplacement out;

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/replace_file.h"
 
@@ -30,8 +31,10 @@ class OutputSignalGuard {
 // finish; on failure the earlier file stays as it was, the temporary file
 // is gone and `problem` holds one line naming the file.
 bool beginOutput(const std::string& name, FileReplacement& out, std::string& problem);
-bool writeOutput(FileReplacement& out, const std::string& bytes, std::string& problem);
+bool writeOutput(FileReplacement& out, std::string_view bytes, std::string& problem);
 bool finishOutput(FileReplacement& out, std::string& problem);
+// Gives up an output begun: its temporary file goes, the earlier file stays.
+void abandonOutput(FileReplacement& out);
 
 // `bytes` as the file `name`, in one piece.
 bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem);
