@@ -22,6 +22,7 @@
 #include "platform/number_text.h"
 #include "platform/version.h"
 #include "shell/sweep_check.h"
+#include "textbook/engine.h"
 #include "textbook/variant_model.h"
 
 namespace {

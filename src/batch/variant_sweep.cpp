@@ -21,6 +21,7 @@
 #include "platform/version.h"
 #include "shell/sweep_check.h"
 #include "sim/textbook_realization.h"
+#include "textbook/settings.h"
 #include "textbook/general_engine.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/textbook_random.h"
+#include "textbook/random.h"
 
 enum class DistributionKind : std::uint8_t { exponential, erlang, hyperexponential, constant, uniform };
 

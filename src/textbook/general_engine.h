@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "sim/textbook_random.h"
+#include "textbook/random.h"
 #include "textbook/distributions.h"
 #include "textbook/variant_batch_means.h"
 #include "textbook/variant_model.h"

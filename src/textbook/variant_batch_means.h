@@ -13,7 +13,8 @@
 
 #include <cstdint>
 
-#include "sim/textbook_batch_means.h"
+#include "stats/student_t.h"
+#include "textbook/batch_means.h"
 #include "textbook/variant_model.h"
 
 // What a source has gathered, since the start of the run or over one batch.
