@@ -3,6 +3,7 @@
 #include "theory/variant_chain.h"
 
 #include <Eigen/SparseCore>
+#include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseLU>
 #include <algorithm>
 #include <cmath>
@@ -389,42 +390,70 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
     outRate[from] += rate;
   });
   for (int i = 0; i < states; ++i) entries.emplace_back(i, i, -outRate[i]);
-  // The last balance equation becomes sum pi = 1.
-  const int last = states - 1;
+  // pi_0 (idle, every source in its first phase) is fixed at 1 and its
+  // balance equation dropped: the rest is a sparse system as sparse as Q,
+  // A x = b over states 1.., with b = -(the rates out of state 0).
+  const int m1 = states - 1;
   std::vector<Eigen::Triplet<double>> system;
-  system.reserve(entries.size() + states);
+  system.reserve(entries.size());
+  Eigen::VectorXd b = Eigen::VectorXd::Zero(m1);
   for (const auto& e : entries) {
-    if (e.row() != last) system.push_back(e);
+    if (e.row() == 0) continue;
+    if (e.col() == 0) {
+      b[e.row() - 1] -= e.value();
+    } else {
+      system.emplace_back(e.row() - 1, e.col() - 1, e.value());
+    }
   }
-  for (int i = 0; i < states; ++i) system.emplace_back(last, i, 1.0);
-  Eigen::SparseMatrix<double> A(states, states);
-  A.setFromTriplets(system.begin(), system.end());
-  A.makeCompressed();
-  Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
-  lu.compute(A);
-  if (lu.info() != Eigen::Success) {
-    solution.reason = "the chain's sparse factorization failed";
-    return;
+  Eigen::VectorXd pi = Eigen::VectorXd::Zero(states);
+  pi[0] = 1.0;
+  Eigen::SparseMatrix<double> A(m1, m1);
+  if (m1 > 0) {
+    A.setFromTriplets(system.begin(), system.end());
+    A.makeCompressed();
+    Eigen::VectorXd x;
+    if (m1 <= kDirectSolveStates) {
+      Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+      lu.compute(A);
+      if (lu.info() != Eigen::Success) {
+        solution.reason = "the chain's sparse factorization failed";
+        return;
+      }
+      x = lu.solve(b);
+      x += lu.solve(b - A * x);  // one step of refinement
+      solution.iterations = 0;
+    } else {
+      Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> solver;
+      solver.preconditioner().setDroptol(1e-6);
+      solver.preconditioner().setFillfactor(20);
+      solver.setTolerance(kIterativeTolerance);
+      solver.setMaxIterations(kMaxIterations);
+      solver.compute(A);
+      if (solver.info() != Eigen::Success) {
+        solution.reason = "the chain's preconditioner could not be formed";
+        return;
+      }
+      x = solver.solve(b);
+      solution.iterations = static_cast<int>(solver.iterations());
+      if (solver.info() != Eigen::Success) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the chain's iterative solve stopped after %d iterations at a relative residual of %.1e",
+                      solution.iterations, solver.error());
+        solution.reason = text;
+        return;
+      }
+    }
+    pi.tail(m1) = x;
   }
-  Eigen::VectorXd b = Eigen::VectorXd::Zero(states);
-  b[last] = 1.0;
-  Eigen::VectorXd pi = lu.solve(b);
+  pi /= pi.sum();
 
   Eigen::SparseMatrix<double> Qt(states, states);
   Qt.setFromTriplets(entries.begin(), entries.end());
-  const auto residualOf = [&](const Eigen::VectorXd& x) {
-    const Eigen::VectorXd r = Qt * x;
-    double scale = 0;
-    for (int i = 0; i < states; ++i) scale = std::max(scale, std::abs(x[i]) * outRate[i]);
-    return scale > 0 ? r.cwiseAbs().maxCoeff() / scale : 0.0;
-  };
-  solution.residual = residualOf(pi);
-  if (solution.residual > 1e-12) {
-    // One step of refinement on the system as solved.
-    const Eigen::VectorXd correction = lu.solve(b - A * pi);
-    pi += correction;
-    solution.residual = residualOf(pi);
-  }
+  const Eigen::VectorXd r = Qt * pi;
+  double scale = 0;
+  for (int i = 0; i < states; ++i) scale = std::max(scale, std::abs(pi[i]) * outRate[i]);
+  solution.residual = scale > 0 ? r.cwiseAbs().maxCoeff() / scale : 0.0;
   if (!(solution.residual <= 1e-9)) {
     char text[120];
     std::snprintf(text, sizeof text, "the chain's solution leaves a balance residual of %.1e (at most 1e-9)",

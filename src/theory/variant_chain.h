@@ -12,12 +12,17 @@
 // taken does not change any count). With one source the word is a count.
 //
 // Method. The generator Q is built sparse and pi Q = 0, sum pi = 1 is
-// solved directly by sparse LU (Eigen's SparseLU with a COLAMD ordering) on
-// Q transposed with one balance equation replaced by the normalisation.
-// The solution is then checked: the largest balance residual |(pi Q)_i|
-// relative to the largest flow out of a state, pi_j |q_jj| (reported as
-// `residual`; about 1e-16 to 1e-13); one step of iterative refinement is
-// taken when it exceeds 1e-12, and a residual still above 1e-9 refuses.
+// solved with pi_0 (idle, every source in its first phase) fixed at 1 and
+// its balance equation dropped, which leaves a system as sparse as Q. Up to
+// kDirectSolveStates states it is solved directly by sparse LU (Eigen's
+// SparseLU, COLAMD ordering) with one step of iterative refinement; above,
+// by BiCGSTAB preconditioned with an incomplete LU (Eigen's IncompleteLUT,
+// drop tolerance 1e-6, fill factor 20), stopped when the residual of the
+// system relative to its right side is below kIterativeTolerance, refused
+// after kMaxIterations. Either way the solution is then checked: the
+// largest balance residual |(pi Q)_i| relative to the largest flow out of a
+// state, pi_j |q_jj| (`residual`; about 1e-16 to 1e-13 after LU), and a
+// residual above 1e-9 refuses.
 // Two balances check the whole computation (`selfCheck`): each source's
 // arrival rate rebuilt from the chain against 1 / its mean interval, and U
 // against the rate served times the mean service time.
@@ -43,6 +48,9 @@
 #include "textbook/variant_model.h"
 
 constexpr double kMaxVariantStates = 300000;
+constexpr int kDirectSolveStates = 12000;
+constexpr double kIterativeTolerance = 1e-14;
+constexpr int kMaxIterations = 5000;
 
 struct VariantSolution {
   bool solved;
@@ -52,6 +60,7 @@ struct VariantSolution {
   double U;
   double states;
   double residual;
+  int iterations;      // of the iterative solve; 0 for the direct one
   double selfCheck;
   const char* method;  // "ctmc" or "embedded chain"
 };
