@@ -412,7 +412,22 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
     A.setFromTriplets(system.begin(), system.end());
     A.makeCompressed();
     Eigen::VectorXd x;
-    if (m1 <= kDirectSolveStates) {
+    bool iterated = false;
+    if (m1 > kDirectSolveStates) {
+      Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> solver;
+      solver.preconditioner().setDroptol(1e-6);
+      solver.preconditioner().setFillfactor(20);
+      solver.setTolerance(kIterativeTolerance);
+      solver.setMaxIterations(kMaxIterations);
+      solver.compute(A);
+      if (solver.info() == Eigen::Success) {
+        x = solver.solve(b);
+        solution.iterations = static_cast<int>(solver.iterations());
+        iterated = solver.info() == Eigen::Success && x.allFinite();
+      }
+    }
+    if (!iterated) {
+      // The direct solve, also where the iteration broke down.
       Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
       lu.compute(A);
       if (lu.info() != Eigen::Success) {
@@ -422,27 +437,6 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
       x = lu.solve(b);
       x += lu.solve(b - A * x);  // one step of refinement
       solution.iterations = 0;
-    } else {
-      Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> solver;
-      solver.preconditioner().setDroptol(1e-6);
-      solver.preconditioner().setFillfactor(20);
-      solver.setTolerance(kIterativeTolerance);
-      solver.setMaxIterations(kMaxIterations);
-      solver.compute(A);
-      if (solver.info() != Eigen::Success) {
-        solution.reason = "the chain's preconditioner could not be formed";
-        return;
-      }
-      x = solver.solve(b);
-      solution.iterations = static_cast<int>(solver.iterations());
-      if (solver.info() != Eigen::Success) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "the chain's iterative solve stopped after %d iterations at a relative residual of %.1e",
-                      solution.iterations, solver.error());
-        solution.reason = text;
-        return;
-      }
     }
     pi.tail(m1) = x;
   }
