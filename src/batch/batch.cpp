@@ -27,6 +27,7 @@
 #include "batch/replications.h"
 #include "batch/run.h"
 #include "batch/session.h"
+#include "batch/studies/study_command.h"
 #include "batch/variant_sweep.h"
 #include "platform/graphics.h"
 #include "results/results_file.h"
@@ -231,6 +232,7 @@ int showResults(const BatchOptions& options) {
 }  // namespace
 
 int runBatch(int argc, const char* const* argv) {
+  if (isStudyCommand(argc, argv)) return runStudyCommand(argc, argv);
   BatchRequest request;
   parseBatchOptions(argc, argv, request);
   switch (request.command) {
