@@ -31,7 +31,7 @@ int runCommand(const BatchOptions& options, const CommandSteps& command) {
   }
   if (command.run && !command.run(session, problem)) return endCommand(kBatchRefused, problem);
   if (!command.exportResults(problem)) return endCommand(kBatchWriteFailed, problem);
-  if (options.report) {
+  if (options.report && command.report) {
     ReportData report;
     command.report(report);
     if (!writeReportFiles(report, problem)) return endCommand(kBatchWriteFailed, problem);

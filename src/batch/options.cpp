@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "batch/messages.h"
@@ -21,6 +23,7 @@
 #include "platform/version.h"
 #include "shell/sweep_check.h"
 #include "textbook/engine.h"
+#include "textbook/variant_model.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ namespace {
 enum OptionId {
   kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
+  kModelFile,                                             // a variant of the textbook model
   kReport, kExact, kExactOnly,                            // flags, given or not
   kOptionCount
 };
@@ -41,6 +45,29 @@ struct RawOptions {
 };
 
 // ---- Reading the values -----------------------------------------------------
+
+// The bytes of a file; false with the reason in `failure`.
+bool readWholeFile(const std::string& path, std::string& text, std::string& failure) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    failure = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+    if (text.size() > (1u << 24)) {
+      std::fclose(file);
+      failure = "larger than 16 MiB, which no model file is";
+      return false;
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) failure = "could not be read";
+  return !failed;
+}
 
 // A text with its decimal commas made points, when that makes it a number.
 bool commaIsDecimal(std::string_view text, std::string& withPoint) {
@@ -263,7 +290,7 @@ bool readReport(const RawOptions& raw, BatchOptions& options, std::string&) {
   return true;
 }
 bool readModel(const RawOptions& raw, BatchOptions& options, std::string& problem) {
-  const std::string& model = raw.text[kModel];
+  const std::string& model = options.modelFile.empty() ? raw.text[kModel] : std::string("textbook");
   if (model != "program" && model != "textbook") {
     problem = problemLine("--model: " + inQuotes(model) +
                           " is not a model; give program (the program's own) or textbook");
@@ -276,6 +303,46 @@ bool readModel(const RawOptions& raw, BatchOptions& options, std::string& proble
   }
   return true;
 }
+const char* optionName(int id);  // from the table below
+
+// --model-file: the variant it describes, read whole before anything runs;
+// the options that describe today's three-source model cannot go with it.
+// Read before the model: with a model file the model is the textbook one.
+bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kModelFile]) return true;
+  for (int id : {kSources, kModel, kShape, kCapacity, kOrder}) {
+    if (raw.given[id]) {
+      problem = problemLine(std::string(optionName(id)) +
+                            " cannot go with --model-file: the file describes the whole model");
+      return false;
+    }
+  }
+  for (int id : {kReplications, kJobs}) {
+    if (raw.given[id]) {
+      problem = problemLine(std::string(optionName(id)) + " does not yet work with --model-file");
+      return false;
+    }
+  }
+  if (options.report) {
+    problem = problemLine("--report does not yet work with --model-file");
+    return false;
+  }
+  const std::string& path = raw.text[kModelFile];
+  std::string text;
+  std::string failure;
+  if (!readWholeFile(path, text, failure)) {
+    problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
+    return false;
+  }
+  if (!readVariantModel(text, options.variant, failure)) {
+    problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
+    return false;
+  }
+  options.modelFile = path;
+  options.variantSweep = raw.given[kFrom] || raw.given[kTo] || raw.given[kStep];
+  return true;
+}
+
 bool readShape(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   std::uint64_t whole = 0;
   if (!readWhole("--shape", raw.text[kShape], 1, kTextbookMaxShape, whole, problem)) return false;
@@ -332,9 +399,10 @@ bool readExactOnly(const RawOptions& raw, BatchOptions& options, std::string& pr
 // ---- The table --------------------------------------------------------------
 
 // What an option belongs to, which is also the order they are read in: the
-// command's own (any command takes them), then the model (which the rest is
-// read against), then the sweep. Only the command's own go with --show.
-enum class Part { command, model, sweep };
+// command's own (any command takes them), then the model file (which, when
+// given, makes the model the textbook one), then the model (which the rest
+// is read against), then the sweep. Only the command's own go with --show.
+enum class Part { command, modelFile, model, sweep };
 
 // The models an option applies to.
 enum class Models { both, textbookOnly };
@@ -380,6 +448,8 @@ const OptionDef kOptions[kOptionCount] = {
      Part::model, Models::textbookOnly, &readPrecision},
     {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1",
      Part::model, Models::textbookOnly, &readSeed},
+    {"--model-file", "FILE", "textbook model of a variant described in FILE (JSON; see the README)", nullptr,
+     "variant.json", Part::modelFile, Models::both, &readModelFile},
     {"--report", nullptr, "write report.html and report.pdf as well", nullptr, nullptr, Part::command, Models::both,
      &readReport},
     {"--exact", nullptr, "textbook model: the exact P and M beside the simulated ones in results.csv", nullptr,
@@ -387,6 +457,8 @@ const OptionDef kOptions[kOptionCount] = {
     {"--exact-only", nullptr, "textbook model: the exact P and M over the range, nothing simulated", nullptr,
      nullptr, Part::model, Models::textbookOnly, &readExactOnly},
 };
+
+const char* optionName(int id) { return kOptions[id].name; }
 
 bool isFlag(const OptionDef& def) { return def.valueName == nullptr; }
 
@@ -598,7 +670,8 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     request.command = BatchCommand::showResults;
     return;
   }
-  if (readPart(Part::command, raw, options, request.text) && readPart(Part::model, raw, options, request.text) &&
+  if (readPart(Part::command, raw, options, request.text) && readPart(Part::modelFile, raw, options, request.text) &&
+      readPart(Part::model, raw, options, request.text) &&
       readPart(Part::sweep, raw, options, request.text) && checkSweep(options, request.text)) {
     request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
   }
