@@ -12,7 +12,7 @@
 #include "params/model_params.h"
 #include "results/chart_scaling.h"
 #include "shell/sweep_check.h"
-#include "sim/textbook_realization.h"
+#include "textbook/settings.h"
 #include "theory/exact_solution.h"
 
 namespace {
@@ -36,12 +36,12 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
   SweepPlan plan;
   planRateSweep(paramsOf(options), plan);
   exact.count = plan.realizations < maxSteps ? plan.realizations : maxSteps;
-  SimState state{};
-  for (int k = 1; k <= 3; ++k) state.sourceRate[k] = options.sourceRate[k];
+  OneBased<double, 3> sourceRate;
+  for (int k = 1; k <= 3; ++k) sourceRate[k] = options.sourceRate[k].value();
   for (int i = 1; i <= exact.count; ++i) {
     exact.rate[i] = plan.rate[i];
     ExactSolution solution;
-    solveTextbookModel(textbookModelOf(options.textbook, plan.rate[i], state), solution);
+    solveTextbookModel(textbookModelOf(options.textbook, plan.rate[i].value(), sourceRate), solution);
     if (!solution.solved) {
       problem = problemLine("the exact solution at device rate " + storedRealText(plan.rate[i]) +
                             " cannot be found: " + solution.reason);

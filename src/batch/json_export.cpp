@@ -10,6 +10,7 @@
 #include "batch/output_file.h"
 #include "batch/real_text.h"
 #include "platform/version.h"
+#include "sim/textbook_realization.h"
 
 namespace {
 

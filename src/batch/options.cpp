@@ -20,6 +20,7 @@
 #include "platform/number_text.h"
 #include "platform/version.h"
 #include "shell/sweep_check.h"
+#include "textbook/engine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
 #include "shell/program.h"
-#include "sim/textbook_realization.h"
+#include "textbook/settings.h"
 
 struct BatchOptions {
   OneBased<Real, 3> sourceRate;  // --sources, default 100, 101, 92

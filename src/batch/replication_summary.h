@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "batch/mean_interval.h"
+#include "stats/mean_interval.h"
 #include "batch/replication_result.h"
 #include "platform/one_based.h"
 #include "platform/stored_real.h"

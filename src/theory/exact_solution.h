@@ -1,4 +1,4 @@
-// The exact stationary solution of the textbook model (sim/textbook_model.h):
+// The exact stationary solution of the textbook model (textbook/model.h):
 // per source the refusal probability P, the mean wait per arrived request M
 // and the time-average number waiting L, with the device's busy share and
 // throughput, for any source rates, device rate, shape, capacity and order.
@@ -62,7 +62,7 @@
 #include <string>
 
 #include "platform/one_based.h"
-#include "sim/textbook_model.h"
+#include "textbook/model.h"
 
 struct ExactSolution {
   bool solved;         // false: nothing below is filled, `reason` says why

@@ -1,5 +1,5 @@
 // Seeding of the textbook engine's generator.
-#include "sim/textbook_random.h"
+#include "textbook/random.h"
 
 void seedTextbookRandom(std::uint64_t seed, TextbookRandom& random) {
   std::uint64_t x = seed;

@@ -1,5 +1,5 @@
 // The event step of the textbook engine and its start.
-#include "sim/textbook_engine.h"
+#include "textbook/engine.h"
 
 namespace {
 

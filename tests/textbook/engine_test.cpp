@@ -1,7 +1,7 @@
 // The textbook engine: the events of a scripted run (idle device, buffer
 // order, refusals, ties, the waiting integral with requests still waiting),
 // the models it accepts, and its estimates against a closed form.
-#include "sim/textbook_engine.h"
+#include "textbook/engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
-// The mean and 95% interval of replicated values: Student's t quantile
-// against its closed forms, and the interval of small samples worked out by
-// hand.
-#include "batch/mean_interval.h"
+// The mean and 95% interval of replicated values: the interval of small
+// samples worked out by hand, and a spread far from zero.
+#include "stats/mean_interval.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +14,6 @@ RunningMean meanOf(std::initializer_list<double> values) {
   RunningMean running{};
   for (const double x : values) addValue(x, running);
   return running;
-}
-
-// The upper 2.5% point where the distribution function has a closed form:
-//   1 degree:  F(t) = 1/2 + atan(t)/pi, so t = tan(0.475 pi);
-//   2 degrees: F(t) = 1/2 + t / (2 sqrt(2 + t^2)), so t^2 = 2 * 0.95^2 / (1 - 0.95^2);
-//   4 degrees: t = 2 sqrt(q - 1), q = cos(acos(sqrt(a)) / 3) / sqrt(a), a = 4p(1 - p), p = 0.975.
-// Far out it tends to the normal distribution's 1.959963984540054.
-TEST(MeanIntervalTest, TQuantileMatchesItsClosedForms) {
-  const double a = 4 * 0.975 * 0.025;
-  const double q = std::cos(std::acos(std::sqrt(a)) / 3) / std::sqrt(a);
-  const struct {
-    int degrees;
-    double t;
-  } rows[] = {
-      {1, std::tan(0.475 * std::numbers::pi)},
-      {2, std::sqrt(2 * 0.9025 / (1 - 0.9025))},
-      {4, 2 * std::sqrt(q - 1)},
-  };
-  for (const auto& row : rows) {
-    EXPECT_NEAR(studentT95(row.degrees), row.t, 1e-12 * row.t) << row.degrees << " degrees of freedom";
-  }
-  EXPECT_NEAR(studentT95(1), 12.7062047361747, 1e-9);
-  EXPECT_NEAR(studentT95(1000000), 1.959963984540054, 1e-5);
-  for (int df = 1; df < 40; ++df) EXPECT_GT(studentT95(df), studentT95(df + 1)) << df;
 }
 
 TEST(MeanIntervalTest, IntervalOfSmallSamplesByHand) {

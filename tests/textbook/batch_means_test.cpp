@@ -1,23 +1,14 @@
-// The textbook engine's stopping rule: the Student quantiles, the batches
-// and their doubling, the ratio estimates with their half-widths, and the
+// The textbook engine's stopping rule: the batches and their doubling, the ratio estimates with their half-widths, and the
 // precision test.
-#include "sim/textbook_batch_means.h"
+#include "textbook/batch_means.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace {
+#include "stats/student_t.h"
 
-// The two-sided 95% points of Student's t as tables give them.
-TEST(StudentQuantileTest, MatchesTheTabulatedValues) {
-  const struct {
-    int df;
-    double t;
-  } rows[] = {{1, 12.706}, {2, 4.303}, {3, 3.182}, {10, 2.228}, {19, 2.093},
-              {20, 2.086}, {30, 2.042}, {39, 2.023}, {120, 1.980}};
-  for (const auto& row : rows) EXPECT_NEAR(studentQuantile975(row.df), row.t, 0.0006) << "df " << row.df;
-}
+namespace {
 
 // A batch of source 1 only: `arrivals`, `refusals`, `waiting`.
 TotalsBySource batchOf(std::int64_t arrivals, std::int64_t refusals, double waiting) {

@@ -1,5 +1,5 @@
 // The textbook engine: one realization of the textbook model (see
-// textbook_model.h) event by event, in double precision, with no screen and
+// model.h) event by event, in double precision, with no screen and
 // no keyboard. Every event happens at its own time: each source keeps the
 // time of its next arrival and the device the time its service ends, and
 // the earliest of them is the next event.
@@ -8,7 +8,7 @@
 // integral of the number of its requests waiting in the buffer, taken over
 // every moment of the run; requests still waiting count with the time they
 // have waited so far, however long the buffer holds them. M is that
-// integral over the arrivals. The batch means of textbook_batch_means.h
+// integral over the arrivals. The batch means of batch_means.h
 // give the estimates and their intervals.
 #pragma once
 
@@ -16,9 +16,9 @@
 #include <limits>
 
 #include "platform/one_based.h"
-#include "sim/textbook_batch_means.h"
-#include "sim/textbook_model.h"
-#include "sim/textbook_random.h"
+#include "textbook/batch_means.h"
+#include "textbook/model.h"
+#include "textbook/random.h"
 
 // The largest buffer the engine holds; larger capacities are not usable.
 constexpr int kTextbookMaxCapacity = 64;

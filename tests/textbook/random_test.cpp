@@ -1,6 +1,6 @@
 // The textbook engine's generator: its seeding, the range of its uniforms
 // and the moments of its Erlang intervals.
-#include "sim/textbook_random.h"
+#include "textbook/random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The mean of one quantity over replications with its 95% confidence
 // interval: a running mean and sum of squared deviations, fed one
-// replication at a time, and Student's t quantile for the interval.
+// replication at a time, and Student's t quantile (stats/student_t.h) for
+// the interval.
 #pragma once
 
 struct RunningMean {
@@ -20,7 +21,3 @@ double sampleDeviation(const RunningMean& running);
 // count − 1 degrees of freedom: t × s / √count. NaN below two values, where
 // no interval exists.
 double halfWidth95(const RunningMean& running);
-
-// The quantile t with P(|T| ≤ t) = 0.95 for T of Student's t distribution
-// with the given degrees of freedom (1 or more).
-double studentT95(int degreesOfFreedom);

@@ -12,7 +12,8 @@
 // spent waiting / arrived), so each is estimated as a ratio of the batch
 // sums, R = sum Y / sum X, with the classical variance of a ratio estimator
 // over n batches: s^2 = sum (Y_j - R X_j)^2 / (n - 1), and the 95% half-width
-// t(n - 1) * sqrt(s^2 / n) / mean X, t the Student quantile of 0.975.
+// t(n - 1) * sqrt(s^2 / n) / mean X, t the Student quantile of 0.975
+// (stats/student_t.h).
 //
 // With last-in first-out the request at the bottom of the buffer leaves only
 // when the buffer empties, and under heavy load that can take longer than
@@ -80,6 +81,3 @@ void closeBatch(const TotalsBySource& totals, std::int64_t renewals, std::uint64
 bool batchEstimates(const BatchMeans& means, bool needRenewals, EstimatesBySource& estimates);
 // Every relative half-width is below `precision`.
 bool precisionReached(const EstimatesBySource& estimates, double precision);
-
-// The 0.975 quantile of Student's t with `df` degrees of freedom (df >= 1).
-double studentQuantile975(int df);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sim/textbook_engine.h"
+#include "textbook/engine.h"
 #include "theory/exact_solution.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Running means and 95% t-intervals of replicated results.
-#include "batch/mean_interval.h"
-
-#include "sim/textbook_batch_means.h"
+#include "stats/mean_interval.h"
 
 #include <cmath>
+
+#include "stats/student_t.h"
 
 void addValue(double x, RunningMean& running) {
   ++running.count;
@@ -19,11 +19,6 @@ double sampleDeviation(const RunningMean& running) {
 
 double halfWidth95(const RunningMean& running) {
   if (running.count < 2) return NAN;
-  return studentT95(running.count - 1) * sampleDeviation(running) / std::sqrt(static_cast<double>(running.count));
-}
-
-double studentT95(int degreesOfFreedom) {
-  // Two-sided 95%: the upper 2.5% point, as the textbook engine's batch
-  // means take it.
-  return studentQuantile975(degreesOfFreedom);
+  return studentQuantile975(running.count - 1) * sampleDeviation(running) /
+         std::sqrt(static_cast<double>(running.count));
 }

@@ -1,11 +1,10 @@
 // Batch means over a doubling batch size, the ratio estimates with their
 // Student-t half-widths, and the stopping test on them.
-#include "sim/textbook_batch_means.h"
-
-#include <boost/math/distributions/students_t.hpp>
+#include "textbook/batch_means.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "stats/student_t.h"
 
 namespace {
 
@@ -38,27 +37,7 @@ void ratioInterval(const BatchMeans& means, int k, Y y, double& ratio, double& h
 
 double relative(double halfWidth, double value) { return value != 0 ? halfWidth / value : kUnformedRelErr; }
 
-// Student's t quantile from Boost.Math, which inverts the distribution to
-// full double precision for any number of degrees of freedom.
-double computeQuantile975(int df) {
-  const boost::math::students_t_distribution<double> t(df);
-  return boost::math::quantile(t, 0.975);
-}
-
 }  // namespace
-
-double studentQuantile975(int df) {
-  // The stopping rule asks for df kMinBatches - 1 to kMaxBatches - 1 over and
-  // over; those are worked out once.
-  static const struct Table {
-    double value[kMaxBatches + 1];
-    Table() {
-      for (int d = 1; d <= kMaxBatches; ++d) value[d] = computeQuantile975(d);
-    }
-  } table;
-  if (df >= 1 && df <= kMaxBatches) return table.value[df];
-  return computeQuantile975(df < 1 ? 1 : df);
-}
 
 void startBatchMeans(BatchMeans& means) {
   means.count = 0;
