@@ -200,13 +200,3 @@ void countCycleTotals(const PhaseSpace& space, const CountChain& chain, const Le
     totals.lastPhase[i] = last;
   }
 }
-
-bool solveCountChain(const PhaseSpace& space, int capacity, double serviceTime,
-                     const PoissonWeights& weights, CycleTotals& totals, std::string& reason) {
-  CountChain chain;
-  buildCountChain(space, capacity, serviceTime, weights, chain);
-  LevelWeights levelWeights;
-  if (!reduceCountChain(chain, levelWeights, reason)) return false;
-  countCycleTotals(space, chain, levelWeights, serviceTime, totals);
-  return true;
-}

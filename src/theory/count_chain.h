@@ -77,7 +77,3 @@ bool reduceCountChain(CountChain& chain, LevelWeights& weights, std::string& rea
 // Refusals, phases, idle time and (first-in first-out) waiting per cycle.
 void countCycleTotals(const PhaseSpace& space, const CountChain& chain, const LevelWeights& weights,
                       double serviceTime, CycleTotals& totals);
-
-// The three steps, for first-in first-out.
-bool solveCountChain(const PhaseSpace& space, int capacity, double serviceTime,
-                     const PoissonWeights& weights, CycleTotals& totals, std::string& reason);
