@@ -24,6 +24,7 @@
 #include "batch/real_text.h"
 #include "batch/replication_result.h"
 #include "batch/replication_summary.h"
+#include "batch/studies/study_report.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"
 #include "platform/version.h"
@@ -203,8 +204,9 @@ std::string studyJsonHead(const Study& study) {
 }  // namespace
 
 int mergeStudy(const Study& study, bool report, MergeTally& tally) {
-  (void)report;
   tally = MergeTally{};
+  StudyReport studyReport;
+  if (report) beginStudyReport(study, studyReport);
   std::string problem;
   Stream csv{}, json{};
   if (!beginStream(kStudyCsvName, csv, problem) || !beginStream(kStudyJsonName, json, problem)) {
@@ -275,6 +277,7 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
       if (::chdir("..") != 0) written = false;
       rows.clear();
       appendRows(scenario, summary, exact, rows);
+      if (report) addScenarioToReport(scenario, summary, exact, studyReport);
       put(csv, rows);
       entry["summary"] = scenario.id + "/" + kSummaryCsvName;
     } else {
@@ -296,6 +299,10 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
     return kBatchWriteFailed;
   }
   if (!endStream(csv, problem) || !endStream(json, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+  if (report && !writeStudyReport(studyReport, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
