@@ -28,6 +28,7 @@
 #include "batch/run.h"
 #include "batch/session.h"
 #include "batch/studies/study_command.h"
+#include "batch/variant_sweep.h"
 #include "platform/graphics.h"
 #include "results/results_file.h"
 #include "shell/program.h"
@@ -107,6 +108,7 @@ int runExactOnly(const BatchOptions& options) {
 }  // namespace
 
 int runSweep(const BatchOptions& options) {
+  if (!options.modelFile.empty()) return runVariantSweep(options);
   if (options.exactOnly) return runExactOnly(options);
   std::string problem;
   // The exact values first: a rate they cannot be found at refuses the run

@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "batch/batch_messages.h"
@@ -21,6 +23,7 @@
 #include "platform/version.h"
 #include "shell/sweep_check.h"
 #include "textbook/engine.h"
+#include "textbook/variant_model.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ namespace {
 enum OptionId {
   kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
+  kModelFile,
   kOptionCount
 };
 // The first of the options that only the textbook model takes.
@@ -61,6 +65,8 @@ const OptionDef kOptions[kOptionCount] = {
     {"--order", "lifo|fifo", "textbook model: which waiting request the device takes", "lifo", "fifo", true},
     {"--precision", "X", "textbook model: relative 95% half-width each P and M must reach", "0.1", "0.05", true},
     {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1", true},
+    {"--model-file", "FILE", "textbook model of a variant described in FILE (JSON; see the README)", nullptr,
+     "variant.json", true},
 };
 
 // Flags, given or not.
@@ -82,6 +88,29 @@ struct RawOptions {
 };
 
 // ---- Reading the values -----------------------------------------------------
+
+// The bytes of a file; false with the reason in `failure`.
+bool readWholeFile(const std::string& path, std::string& text, std::string& failure) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    failure = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+    if (text.size() > (1u << 24)) {
+      std::fclose(file);
+      failure = "larger than 16 MiB, which no model file is";
+      return false;
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) failure = "could not be read";
+  return !failed;
+}
 
 // A text with its decimal commas made points, when that makes it a number.
 bool commaIsDecimal(std::string_view text, std::string& withPoint) {
@@ -312,10 +341,53 @@ bool readModel(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], Batch
   return true;
 }
 
+// --model-file: the variant it describes, read whole before anything runs;
+// the options that describe today's three-source model cannot go with it.
+bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  for (int id : {kSources, kModel, kShape, kCapacity, kOrder}) {
+    if (raw.given[id]) {
+      problem = problemLine(std::string(kOptions[id].name) +
+                            " cannot go with --model-file: the file describes the whole model");
+      return false;
+    }
+  }
+  for (int id : {kReplications, kJobs}) {
+    if (raw.given[id]) {
+      problem = problemLine(std::string(kOptions[id].name) + " does not yet work with --model-file");
+      return false;
+    }
+  }
+  if (options.report) {
+    problem = problemLine("--report does not yet work with --model-file");
+    return false;
+  }
+  const std::string& path = raw.text[kModelFile];
+  std::string text;
+  std::string failure;
+  if (!readWholeFile(path, text, failure)) {
+    problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
+    return false;
+  }
+  if (!readVariantModel(text, options.variant, failure)) {
+    problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
+    return false;
+  }
+  options.modelFile = path;
+  options.variantSweep = raw.given[kFrom] || raw.given[kTo] || raw.given[kStep];
+  return true;
+}
+
 // The options of a sweep, read from their texts; on a problem, one line.
 bool readSweep(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], BatchOptions& options,
                std::string& problem) {
-  if (!readModel(raw, flagGiven, options, problem)) return false;
+  if (raw.given[kModelFile]) {
+    if (!readModelFile(raw, options, problem)) return false;
+    RawOptions textbook = raw;
+    textbook.text[kModel] = "textbook";
+    if (!readModel(textbook, flagGiven, options, problem)) return false;
+  } else if (!readModel(raw, flagGiven, options, problem)) {
+    return false;
+  }
   if (!readSources(raw.text[kSources], options.sourceRate, problem) ||
       !readNumber("--from", raw.text[kFrom], options.rateFrom, problem) ||
       !readNumber("--to", raw.text[kTo], options.rateTo, problem) ||

@@ -12,6 +12,7 @@
 #include "platform/stored_real.h"
 #include "shell/program.h"
 #include "textbook/settings.h"
+#include "textbook/variant_model.h"
 
 struct BatchOptions {
   OneBased<Real, 3> sourceRate;  // --sources, default 100, 101, 92
@@ -30,6 +31,10 @@ struct BatchOptions {
   bool exactOnly;                // --exact-only: the exact values alone, nothing simulated
   int replications;              // --replications; 0: one sweep, no replications
   int jobs;                      // --jobs: replications run at once; 0: one per processor
+  std::string modelFile;         // --model-file; empty: the model of --model and its options
+  VariantModel variant;          // the model file's model
+  bool variantSweep;             // --from, --to or --step given with --model-file: the device rate is swept
+                                 // (the service keeps its shape); else one realization at the file's rate
 };
 
 // The cap on the events of one realization when --max-events is not given:
