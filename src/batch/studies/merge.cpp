@@ -195,7 +195,9 @@ std::string studyJsonHead(const Study& study) {
       "scenarios: per model, every combination of the fields it takes, the last field changing fastest; "
       "unit k: replication (k - 1) mod replications + 1 of scenario (k - 1) div replications + 1";
   head["seedOfUnit"] = "SplitMix64 mix of (study seed XOR FNV-1a 64 of the scenario's text and the replication)";
-  std::string text = head.dump(2);
+  // The study file's name may be any bytes: those that are not UTF-8 are
+  // written as U+FFFD rather than ending the merge.
+  std::string text = head.dump(2, ' ', false, Json::error_handler_t::replace);
   text.erase(text.find_last_of('}'));
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text + ",\n  \"scenarios\": [";
@@ -283,7 +285,7 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
     } else {
       entry["summary"] = nullptr;
     }
-    put(json, (s == 1 ? "\n    " : ",\n    ") + entry.dump());
+    put(json, (s == 1 ? "\n    " : ",\n    ") + entry.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
   Json counts;
   for (const UnitState state :

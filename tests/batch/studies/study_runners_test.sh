@@ -152,4 +152,12 @@ grep -q "laststat.rez is a folder" "broken/$scenario/rep-001/progress.log" || fa
 grep -q "^$scenario," broken/study.csv && fail "the scenario without a complete unit has rows"
 [ "$(grep -c . broken/study.csv)" -eq $((1 + 2 * 3)) ] || fail "the complete scenario lacks rows"
 
+# A study file whose name is not UTF-8 (Latin-1 here) is merged all the
+# same; study.json writes the bytes it cannot keep as U+FFFD.
+cp study.json "$(printf '\xe9tude.json')"
+"$batch" --study "$(printf '\xe9tude.json')" --out one --merge 2>latin1.log ||
+  fail "a study file named in Latin-1: status $? $(cat latin1.log)"
+grep -q "\"studyFile\": \"$(printf '\xef\xbf\xbd')tude.json\"" one/study.json ||
+  fail "study.json does not name the study file: $(grep studyFile one/study.json)"
+
 echo "all study runs agree"
