@@ -107,6 +107,14 @@ void markUnderflow(double& value, bool& underflow) {
 
 }  // namespace
 
+double lowestDeviceRate(const TextbookModel& model) {
+  double total = 0.0;
+  for (int k = 1; k <= 3; ++k) total += model.sourceRate[k] > 0.0 ? model.sourceRate[k] : 0.0;
+  double rate = total / kMaxStepsPerService;
+  while (rate > 0.0 && total / rate > kMaxStepsPerService) rate = std::nextafter(rate, 2.0 * rate);
+  return rate;
+}
+
 void solveTextbookModel(const TextbookModel& model, ExactSolution& solution, ExactMethod method) {
   solution = ExactSolution{};
   solution.reason = checkModel(model, method);

@@ -107,3 +107,8 @@ inline constexpr double kMaxOperations = 1e10;
 
 void solveTextbookModel(const TextbookModel& model, ExactSolution& solution,
                         ExactMethod method = ExactMethod::counts);
+
+// The slowest device rate solveTextbookModel takes for the model's sources:
+// sum(sourceRate) / 500, rounded up to a double that passes the check (the
+// lower end of a search over the device rate).
+double lowestDeviceRate(const TextbookModel& model);

@@ -38,7 +38,8 @@ inline constexpr double kMaxStepsPerService = 500.0;
 inline constexpr double kPoissonTailBound = 1e-310;
 
 // Weights for mean = total * length <= kMaxStepsPerService, kept until the
-// tail beyond them falls below kPoissonTailBound (from the mean plus about
-// 35 times its square root at a slow device to about 100 terms at a fast
-// one); a sum over the steps decides itself where it may stop.
+// tail beyond them falls below kPoissonTailBound (about 100 terms at mean
+// 0.03, 400 at mean 30, 1550 at mean 500: the mean plus 47 times its square
+// root); a sum over the steps decides itself where it may stop, mostly
+// long before (service_transient.h).
 void computePoissonWeights(double total, double length, PoissonWeights& weights);

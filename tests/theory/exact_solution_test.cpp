@@ -417,8 +417,17 @@ TEST(ExactSolution, RefusesWhatItCannotSolve) {
     EXPECT_EQ(s.reason.find('\n'), std::string::npos);
     EXPECT_EQ(s.P[1] + s.M[1] + s.L[1] + s.busy, 0.0);
   }
-  // The words of waiting labels grow as 3^capacity: the second method stops early.
   ExactSolution s;
+  // The slowest device it takes, and just below it.
+  TextbookModel slow{{{100, 101, 92}}, 0, 3, 64, QueueOrder::lifo};
+  slow.deviceRate = lowestDeviceRate(slow);
+  EXPECT_DOUBLE_EQ(slow.deviceRate, 293.0 / 500.0);
+  solveTextbookModel(slow, s);
+  EXPECT_TRUE(s.solved) << s.reason;
+  slow.deviceRate *= 0.999;
+  solveTextbookModel(slow, s);
+  EXPECT_FALSE(s.solved);
+  // The words of waiting labels grow as 3^capacity: the second method stops early.
   solveTextbookModel({{{100, 101, 92}}, 50, 3, 40, QueueOrder::lifo}, s, ExactMethod::words);
   EXPECT_FALSE(s.solved);
   solveTextbookModel({{{100, 101, 92}}, 50, 3, 40, QueueOrder::lifo}, s);
