@@ -24,6 +24,7 @@
 #include "batch/export/real_text.h"
 #include "batch/replications/result.h"
 #include "batch/replications/summary.h"
+#include "batch/studies/study_report.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"
 #include "platform/version.h"
@@ -183,7 +184,9 @@ std::string studyJsonHead(const Study& study) {
       "scenarios: per model, every combination of the fields it takes, the last field changing fastest; "
       "unit k: replication (k - 1) mod replications + 1 of scenario (k - 1) div replications + 1";
   head["seedOfUnit"] = "SplitMix64 mix of (study seed XOR FNV-1a 64 of the scenario's text and the replication)";
-  std::string text = head.dump(2);
+  // The study file's name may be any bytes: those that are not UTF-8 are
+  // written as U+FFFD rather than ending the merge.
+  std::string text = head.dump(2, ' ', false, Json::error_handler_t::replace);
   text.erase(text.find_last_of('}'));
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text + ",\n  \"scenarios\": [";
@@ -192,8 +195,9 @@ std::string studyJsonHead(const Study& study) {
 }  // namespace
 
 int mergeStudy(const Study& study, bool report, MergeTally& tally) {
-  (void)report;
   tally = MergeTally{};
+  StudyReport studyReport;
+  if (report) beginStudyReport(study, studyReport);
   std::string problem;
   Stream csv{}, json{};
   if (!beginStream(kStudyCsvName, csv, problem) || !beginStream(kStudyJsonName, json, problem)) {
@@ -264,12 +268,13 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
       if (::chdir("..") != 0) written = false;
       rows.clear();
       appendRows(scenario, summary, exact, rows);
+      if (report) addScenarioToReport(scenario, summary, exact, studyReport);
       put(csv, rows);
       entry["summary"] = scenario.id + "/" + kSummaryCsvName;
     } else {
       entry["summary"] = nullptr;
     }
-    put(json, (s == 1 ? "\n    " : ",\n    ") + entry.dump());
+    put(json, (s == 1 ? "\n    " : ",\n    ") + entry.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
   Json counts;
   for (const UnitState state :
@@ -285,6 +290,10 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
     return kBatchWriteFailed;
   }
   if (!endStream(csv, problem) || !endStream(json, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+  if (report && !writeStudyReport(studyReport, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
