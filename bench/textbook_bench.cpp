@@ -17,8 +17,8 @@
 #include "platform/keyboard.h"
 #include "sim/realization.h"
 #include "sim/sim_state.h"
-#include "sim/textbook_engine.h"
 #include "sim/textbook_realization.h"
+#include "textbook/engine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "params/model_params.h"
 #include "results/results_table.h"
 #include "sim/sim_state.h"
-#include "sim/textbook_realization.h"
+#include "textbook/settings.h"
 
 // Which model the sweep runs: the program's own (zero, so the program starts
 // with it) or the textbook model with the textbook engine.

@@ -13,12 +13,9 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "sim/realization.h"
+#include "textbook/engine.h"
 
-EstimatesBySource lastTextbookEstimates;
-
-TextbookSettings defaultTextbookSettings() {
-  return TextbookSettings{3, 4, QueueOrder::lifo, 0.1, false, 0, kTextbookWindowCap};
-}
+TextbookOutcome lastTextbookRealization;
 
 // Hundredths of a second since midnight.
 std::uint64_t clockSeed(const TimeOfDay& time) {
@@ -31,14 +28,10 @@ std::uint64_t realizationSeed(std::uint64_t seed, Real deviceRate) {
   return splitMix64(mix);
 }
 
-TextbookModel textbookModelOf(const TextbookSettings& settings, Real deviceRate, const SimState& state) {
-  TextbookModel model{};
-  for (int k = 1; k <= 3; ++k) model.sourceRate[k] = state.sourceRate[k].value();
-  model.deviceRate = deviceRate.value();
-  model.shape = settings.shape;
-  model.capacity = settings.capacity;
-  model.order = settings.order;
-  return model;
+OneBased<double, 3> sourceRatesOf(const SimState& state) {
+  OneBased<double, 3> rates;
+  for (int k = 1; k <= 3; ++k) rates[k] = state.sourceRate[k].value();
+  return rates;
 }
 
 namespace {
@@ -61,14 +54,13 @@ void publishTotals(const TextbookRun& run, SimState& state) {
   for (int k = 1; k <= 3; ++k) {
     state.P[k] = runningRefusalShare(run, k);
     state.M[k] = runningMeanWait(run, k);
-    lastTextbookEstimates[k].P = runningRefusalShare(run, k);
-    lastTextbookEstimates[k].M = runningMeanWait(run, k);
+    lastTextbookRealization.estimates[k].P = runningRefusalShare(run, k);
+    lastTextbookRealization.estimates[k].M = runningMeanWait(run, k);
     state.arrivals[k] = run.totals[k].arrivals;
     state.refusals[k] = run.totals[k].refusals;
-    state.waitSum[k] = run.totals[k].waiting;
-    state.waitSqSum[k] = 0.0L;
     if (run.totals[k].arrivals != 0) realizationWatch.statsUpdated[k] = true;
   }
+  lastTextbookRealization.totals = run.totals;
   state.modelTime = run.now;
 }
 
@@ -80,9 +72,9 @@ void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizat
   watch.events = 0;
   watch.capped = false;
   for (int s = 1; s <= 3; ++s) watch.statsUpdated[s] = false;
-  lastTextbookEstimates = EstimatesBySource{};
+  lastTextbookRealization = TextbookOutcome{};
 
-  const TextbookModel model = textbookModelOf(settings, deviceRate, state);
+  const TextbookModel model = textbookModelOf(settings, deviceRate.value(), sourceRatesOf(state));
   if (!textbookModelUsable(model) || !(settings.precision > 0)) {
     // Nothing to run: ends as one the user stopped, with the early-exit
     // message, and nothing is logged.
@@ -113,7 +105,7 @@ void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizat
     if (run.batchClosed) {
       EstimatesBySource estimates;
       if (textbookEstimates(run, estimates)) {
-        lastTextbookEstimates = estimates;
+        lastTextbookRealization.estimates = estimates;
         publishEstimates(estimates, state);
         for (int k = 1; k <= 3; ++k) watch.statsUpdated[k] = true;
         if (precisionReached(estimates, settings.precision)) done = true;

@@ -8,27 +8,11 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/one_based.h"
 #include "platform/stored_real.h"
 #include "sim/sim_state.h"
-#include "sim/textbook_engine.h"
-#include "sim/textbook_model.h"
-
-struct TextbookSettings {
-  int shape;             // exponential phases per arrival interval
-  int capacity;          // places in the buffer
-  QueueOrder order;
-  double precision;      // every relative 95% half-width must fall below it
-  bool seedGiven;        // false: each realization seeds from the time of day
-  std::uint64_t seed;
-  std::uint64_t maxEvents;  // a realization ends after this many events; 0: no cap of its own
-};
-
-// Shape 3, four places, last-in first-out, precision 0.1, seeded from the
-// clock, and a cap of kTextbookWindowCap events: with last-in first-out
-// under heavy load M never gets an interval (see textbook_batch_means.h), so
-// without a cap such a realization would run until Esc.
-constexpr std::uint64_t kTextbookWindowCap = 100'000'000;
-TextbookSettings defaultTextbookSettings();
+#include "textbook/batch_means.h"
+#include "textbook/settings.h"
 
 // The seed a realization takes from the time of day when none is given.
 std::uint64_t clockSeed(const TimeOfDay& time);
@@ -38,9 +22,8 @@ std::uint64_t clockSeed(const TimeOfDay& time);
 // draw unrelated ones.
 std::uint64_t realizationSeed(std::uint64_t seed, Real deviceRate);
 
-// The textbook model of one realization: the state's source rates, the
-// device rate, and shape, capacity and order from the settings.
-TextbookModel textbookModelOf(const TextbookSettings& settings, Real deviceRate, const SimState& state);
+// The source rates of the state, as the textbook model takes them.
+OneBased<double, 3> sourceRatesOf(const SimState& state);
 
 // As runRealization: the same arguments and results (P, M, relErrP and
 // relErrM in the state, abortFlag), the screen, the plot paced every fourth
@@ -50,11 +33,21 @@ TextbookModel textbookModelOf(const TextbookSettings& settings, Real deviceRate,
 // and honours the watch with its events, capped, progress and statsUpdated.
 // A capped realization closes as a converged one. A model it cannot run (a rate of 0 for
 // the device, no source on, a bad shape or capacity) ends at once as stopped.
-// Also written to the state: arrivals and refusals, waitSum (the time
-// integral of waiting requests), modelTime.
+// Also written to the state: arrivals, refusals and modelTime; the rest of
+// what the run ended with goes to lastTextbookRealization.
 void runTextbookRealization(bool& abortFlag, Real deviceRate, bool& lastRealizationFlag, SimState& state,
                             const TextbookSettings& settings);
 
-// What the last runTextbookRealization ended with, beyond the state: the
-// estimates with their half-widths, in full double precision.
-extern EstimatesBySource lastTextbookEstimates;
+// What a textbook realization ended with, beyond the state, in full double
+// precision.
+struct TextbookOutcome {
+  // P and M over the run; their half-widths and relative half-widths as the
+  // complete batches last gave them (0 until they first do).
+  EstimatesBySource estimates;
+  // Per source over the run: arrivals, refusals, and the time integral of
+  // its requests waiting in the buffer.
+  TotalsBySource totals;
+};
+// The last runTextbookRealization's; also while it runs, as of the last
+// progress call.
+extern TextbookOutcome lastTextbookRealization;

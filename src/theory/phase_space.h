@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "sim/textbook_model.h"
+#include "textbook/model.h"
 
 struct PhaseSpace {
   int sources;               // sources that are on, 1..3

@@ -1,9 +1,9 @@
 #!/bin/sh
 # End-to-end test of the real program in a real window: starts a virtual X
 # display, runs smo in it, drives it with xdotool and checks screenshots of
-# the main menu bar, the window's title and scale; types in the Russian
-# keyboard layout where the X server allows it; then chooses "Выход" and
-# checks the exit status.
+# the main menu bar, the window's title (as the desktop reads it, UTF-8 in
+# _NET_WM_NAME) and scale; types in the Russian keyboard layout where the X
+# server allows it; then chooses "Выход" and checks the exit status.
 #
 # Usage: window_test.sh SMO WINDOW_PROBE
 # Exits 77 (skipped) when Xvfb is not installed.
@@ -25,6 +25,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 command -v xdotool >/dev/null 2>&1 || fail "xdotool is not installed"
 command -v import >/dev/null 2>&1 || fail "import (imagemagick) is not installed"
+command -v xprop >/dev/null 2>&1 || fail "xprop (x11-utils) is not installed"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -55,9 +56,10 @@ unset WAYLAND_DISPLAY
 unset SDL_VIDEODRIVER
 echo "window test: Xvfb on $DISPLAY"
 
-# The program runs in a folder of its own, where it may find and leave files.
+# The program runs in a folder of its own, where it may find and leave files,
+# in a UTF-8 locale as a desktop session starts it.
 mkdir "$work/run"
-(cd "$work/run" && exec "$SMO" </dev/null >"$work/smo.out" 2>"$work/smo.err") &
+(cd "$work/run" && exec env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 "$SMO" </dev/null >"$work/smo.out" 2>"$work/smo.err") &
 smo_pid=$!
 
 window=
@@ -69,9 +71,14 @@ while [ -z "$window" ]; do
   window=$(xdotool search --onlyvisible --pid "$smo_pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] || sleep 0.1
 done
+expected_title="smo — моделирование системы массового обслуживания с отказами"
 title=$(xdotool getwindowname "$window")
-[ "$title" = "smo — моделирование системы массового обслуживания с отказами" ] ||
-  fail "the window's title is \"$title\""
+[ "$title" = "$expected_title" ] || fail "the window's title is \"$title\""
+# A desktop shows _NET_WM_NAME, which must hold the title as UTF-8 (xprop
+# prints it as is in a UTF-8 locale).
+net_title=$(LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME)
+[ "$net_title" = "_NET_WM_NAME(UTF8_STRING) = \"$expected_title\"" ] ||
+  fail "the window's _NET_WM_NAME is not the title in UTF-8: $net_title"
 echo "window test: window $window, \"$title\""
 xdotool mousemove --window "$window" 20 200
 xdotool windowfocus "$window"

@@ -84,10 +84,21 @@ TEST_F(TextbookRealizationTest, ConvergesAsksAndLogsSixLines) {
     EXPECT_GT(state.M[k], 0.0L);
     EXPECT_TRUE(realizationWatch.statsUpdated[k]);
     EXPECT_EQ(state.display.pointCount[k], state.arrivals[k] / 4);
-    EXPECT_NEAR(static_cast<double>(state.P[k]), lastTextbookEstimates[k].P, 1e-11);
-    EXPECT_NEAR(static_cast<double>(state.relErrP[k]), lastTextbookEstimates[k].relErrP, 1e-11);
+    EXPECT_NEAR(static_cast<double>(state.P[k]), lastTextbookRealization.estimates[k].P, 1e-11);
+    EXPECT_NEAR(static_cast<double>(state.relErrP[k]), lastTextbookRealization.estimates[k].relErrP, 1e-11);
+    // The outcome's totals are the state's counts, and M is the time
+    // integral of the source's waiting requests over its arrivals.
+    const SourceTotals& totals = lastTextbookRealization.totals[k];
+    EXPECT_EQ(totals.arrivals, state.arrivals[k]);
+    EXPECT_EQ(totals.refusals, state.refusals[k]);
+    EXPECT_NEAR(totals.waiting / static_cast<double>(totals.arrivals), static_cast<double>(state.M[k]),
+                1e-9 * static_cast<double>(state.M[k]));
   }
   EXPECT_GT(state.modelTime, 0.0L);
+  // Four places hold at most four waiting requests at any moment.
+  double waiting = 0;
+  for (int k = 1; k <= 3; ++k) waiting += lastTextbookRealization.totals[k].waiting;
+  EXPECT_LE(waiting, 4 * static_cast<double>(state.modelTime));
   // Every arrival is an event, and so is every service end of an accepted one.
   std::uint64_t arrived = 0, accepted = 0;
   for (int k = 1; k <= 3; ++k) arrived += state.arrivals[k], accepted += state.arrivals[k] - state.refusals[k];

@@ -1,0 +1,68 @@
+// The study file: a JSON description of many sweeps at once. Every field
+// that describes a scenario may be given as one value or as a list of
+// values; the scenarios are all combinations of the lists (see units.h for
+// their order). The file is read and checked whole before anything runs:
+// an unknown field, a value of the wrong type and a value no sweep can run
+// with are refused in one line that names the field.
+//
+//   {
+//     "name": "orders and capacities",
+//     "model": "textbook",
+//     "sources": [[100, 101, 92], [50, 50, 50]],
+//     "rates": {"from": 20, "to": 30, "step": 5},
+//     "shape": 3,
+//     "capacity": [2, 4, 8],
+//     "order": ["lifo", "fifo"],
+//     "precision": 0.1,
+//     "maxEvents": 100000,
+//     "replications": 4,
+//     "seed": 1,
+//     "exact": false
+//   }
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The fields of a scenario, in the order the combinations run through them
+// (the last one changes fastest). Every value is held as its canonical
+// text, the text smo-batch's own option takes: numbers in their shortest
+// form, the three source rates "100,101,92", a range "20,30,5" (from, to,
+// step), "true" or "false" for exact.
+enum StudyField {
+  kStudyModel,
+  kStudySources,
+  kStudyRates,
+  kStudyShape,
+  kStudyCapacity,
+  kStudyOrder,
+  kStudyPrecision,
+  kStudyMaxEvents,
+  kStudyExact,
+  kStudyFieldCount
+};
+
+// The field's name in the study file.
+const char* studyFieldName(int field);
+// Whether the field belongs to the textbook model only: a study that runs
+// both models varies such a field over the textbook model's scenarios alone.
+bool textbookOnlyField(int field);
+
+struct Study {
+  std::string path;                                   // the file as given
+  std::string name;                                   // "name"
+  std::vector<std::string> values[kStudyFieldCount];  // each field's values, in the file's order
+  int replications;                                   // "replications", 1 by default
+  std::uint64_t seed;                                 // "seed", or "clock" as hundredths after midnight
+  std::string seedText;                               // how the file gave it: "seed 1", "clock 12:34:56.78"
+};
+
+// The most units a study may have (a Slurm array task number is an int).
+constexpr std::int64_t kMaxStudyUnits = 10'000'000;
+
+// Reads and checks the study file at `path`; false, with one line in
+// `problem` that names the file and the field, when it cannot be used.
+bool readStudyFile(const std::string& path, Study& study, std::string& problem);
+// The same from the file's text (`path` only names it in messages).
+bool parseStudy(const std::string& path, const std::string& text, Study& study, std::string& problem);

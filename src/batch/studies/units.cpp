@@ -1,0 +1,154 @@
+// The scenarios and units of a study from their numbers: mixed-radix
+// decoding of the scenario number over the fields its model takes.
+#include "batch/studies/units.h"
+
+#include <cstdio>
+
+#include "batch/messages.h"
+#include "batch/options.h"
+#include "batch/replications/seeds.h"
+
+namespace {
+
+// The scenarios of one model: every combination of the fields it takes.
+std::int64_t combinationsOf(const Study& study, bool textbook) {
+  std::int64_t count = 1;
+  for (int field = kStudyModel + 1; field < kStudyFieldCount; ++field) {
+    if (!textbook && textbookOnlyField(field)) continue;
+    count *= static_cast<std::int64_t>(study.values[field].size());
+  }
+  return count;
+}
+
+}  // namespace
+
+std::uint64_t fnv1a64(const std::string& text) {
+  std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a's 64-bit offset basis
+  for (const unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3;  // the 64-bit FNV prime
+  }
+  return hash;
+}
+
+std::uint64_t mixSeed(std::uint64_t studySeed, std::uint64_t identity) {
+  // SplitMix64's output function: every bit of the input reaches every bit
+  // of the output.
+  std::uint64_t z = studySeed ^ identity;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+  return z ^ (z >> 31);
+}
+
+std::string shortHash(std::uint64_t hash) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(text, 12);
+}
+
+std::int64_t scenarioCount(const Study& study) {
+  std::int64_t count = 0;
+  for (const std::string& model : study.values[kStudyModel]) count += combinationsOf(study, model == "textbook");
+  return count;
+}
+
+std::int64_t unitCount(const Study& study) { return scenarioCount(study) * study.replications; }
+
+void scenarioAt(const Study& study, std::int64_t number, Scenario& scenario) {
+  scenario.number = number;
+  std::int64_t rest = number - 1;
+  std::size_t model = 0;
+  for (; model + 1 < study.values[kStudyModel].size(); ++model) {
+    const std::int64_t block = combinationsOf(study, study.values[kStudyModel][model] == "textbook");
+    if (rest < block) break;
+    rest -= block;
+  }
+  const std::string& modelText = study.values[kStudyModel][model];
+  scenario.textbook = modelText == "textbook";
+  scenario.value[kStudyModel] = modelText;
+  // The last field changes fastest.
+  for (int field = kStudyFieldCount - 1; field > kStudyModel; --field) {
+    if (!scenario.textbook && textbookOnlyField(field)) {
+      scenario.value[field].clear();
+      continue;
+    }
+    const auto size = static_cast<std::int64_t>(study.values[field].size());
+    scenario.value[field] = study.values[field][static_cast<std::size_t>(rest % size)];
+    rest /= size;
+  }
+  scenario.canonical.clear();
+  for (int field = 0; field < kStudyFieldCount; ++field) {
+    if (scenario.value[field].empty()) continue;
+    scenario.canonical += std::string(studyFieldName(field)) + "=" + scenario.value[field] + "\n";
+  }
+  scenario.id = shortHash(fnv1a64(scenario.canonical));
+}
+
+std::string unitReplicationFolder(int replication) {
+  char text[24];
+  std::snprintf(text, sizeof text, "rep-%03d", replication);
+  return text;
+}
+
+void unitOf(const Study& study, const Scenario& scenario, int replication, Unit& unit) {
+  unit.scenario = scenario.number;
+  unit.replication = replication;
+  unit.number = (scenario.number - 1) * study.replications + replication;
+  unit.identity = fnv1a64(scenario.canonical + "replication=" + std::to_string(replication) + "\n");
+  unit.seed = mixSeed(study.seed, unit.identity);
+  unit.folder = scenario.id + "/" + unitReplicationFolder(replication);
+}
+
+void unitAt(const Study& study, std::int64_t number, Scenario& scenario, Unit& unit) {
+  const std::int64_t r = study.replications;
+  if (scenario.number != (number - 1) / r + 1 || scenario.canonical.empty()) {
+    scenarioAt(study, (number - 1) / r + 1, scenario);
+  }
+  unitOf(study, scenario, static_cast<int>((number - 1) % r + 1), unit);
+}
+
+std::vector<std::string> unitArguments(const Scenario& scenario, const Unit& unit, const std::string& outDir) {
+  std::vector<std::string> args;
+  const auto add = [&](const char* option, const std::string& value) {
+    args.emplace_back(option);
+    args.push_back(value);
+  };
+  add("--model", scenario.value[kStudyModel]);
+  add("--sources", scenario.value[kStudySources]);
+  // The range "from,to,step".
+  const std::string& rates = scenario.value[kStudyRates];
+  const std::size_t first = rates.find(',');
+  const std::size_t second = rates.find(',', first + 1);
+  add("--from", rates.substr(0, first));
+  add("--to", rates.substr(first + 1, second - first - 1));
+  add("--step", rates.substr(second + 1));
+  if (scenario.textbook) {
+    add("--shape", scenario.value[kStudyShape]);
+    add("--capacity", scenario.value[kStudyCapacity]);
+    add("--order", scenario.value[kStudyOrder]);
+    add("--precision", scenario.value[kStudyPrecision]);
+    add("--seed", std::to_string(unit.seed));
+    if (scenario.value[kStudyExact] == "true") args.emplace_back("--exact");
+  } else {
+    // The program's model seeds from the time of day.
+    add("--clock", clockText(replicationClock(unit.seed, 1)));
+  }
+  add("--max-events", scenario.value[kStudyMaxEvents]);
+  add("--out", outDir);
+  return args;
+}
+
+bool unitOptions(const Scenario& scenario, const Unit& unit, const std::string& outDir, BatchOptions& options,
+                 std::string& problem) {
+  const std::vector<std::string> args = unitArguments(scenario, unit, outDir);
+  std::vector<const char*> argv{kBatchName};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  BatchRequest request;
+  parseBatchOptions(static_cast<int>(argv.size()), argv.data(), request);
+  if (request.command != BatchCommand::runSweep) {
+    problem = request.command == BatchCommand::refuse ? request.text : problemLine("not a sweep");
+    return false;
+  }
+  options = request.options;
+  return true;
+}

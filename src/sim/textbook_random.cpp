@@ -1,7 +1,0 @@
-// Seeding of the textbook engine's generator.
-#include "sim/textbook_random.h"
-
-void seedTextbookRandom(std::uint64_t seed, TextbookRandom& random) {
-  std::uint64_t x = seed;
-  for (std::uint64_t& word : random.state) word = splitMix64(x);
-}
