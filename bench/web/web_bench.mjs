@@ -36,6 +36,7 @@ try {
   while (!(result = await page.evaluate('window.smoBenchResult || null'))) await new Promise((r) => setTimeout(r, 200));
 } finally {
   await browser.close();
+  server.closeAllConnections();
   server.close();
 }
 console.log(`browser, ${events} events at device rate 100: headless backend ${result.headless} events/s, ` +

@@ -135,25 +135,35 @@ SoftExtended logl(SoftExtended x) {
   if (x.negative()) return SoftExtended::nan();
   if (x.isInfinite()) return x;
   const LogTables& t = logTables();
-  // x = m × 2^e with m in [√2/2, √2); 0xB504F333F9DE6484 = √2 × 2^63.
+  // x = m × 2^e with m in [√2/2, √2); 0xB504F333F9DE6484 = √2 × 2^63. The
+  // cell j = round((m − 1) × 128) comes from the mantissa's bits.
   int e = x.exponent();
-  Quad m = static_cast<Quad>(x.mantissa());
-  if (x.mantissa() > 0xB504F333F9DE6484u) {
-    m *= Quad{0.5};
+  const std::uint64_t bits = x.mantissa();
+  Quad m = static_cast<Quad>(bits);  // exact: 64 bits
+  int j;
+  if (bits > 0xB504F333F9DE6484u) {
     ++e;
+    m *= Quad{0x1p-64};  // exact
+    const std::uint64_t below = 0 - bits;  // (1 − m) × 2^64
+    j = -static_cast<int>((below + (std::uint64_t{1} << 56)) >> 57);
+  } else {
+    m *= Quad{0x1p-63};  // exact
+    j = static_cast<int>(((bits - (std::uint64_t{1} << 63)) + (std::uint64_t{1} << 55)) >> 56);
   }
-  m *= Quad{1} / Quad{static_cast<Quad>(std::uint64_t{1} << 63)};  // exact
-  const Quad cell = (m - 1) * 128;
-  auto j = static_cast<int>(cell < 0 ? cell - Quad{0.5} : cell + Quad{0.5});
   if (j < kFirstCell) j = kFirstCell;
   if (j > kLastCell) j = kLastCell;
   const Quad r = m * t.c[j - kFirstCell] - 1;  // exact
-  // ln(1 + r) = 2 atanh(r / (2 + r)), |r / (2 + r)| < 2^-8.4: eight terms.
+  // ln(1 + r) = 2 atanh(z) = 2z (1 + S), z = r / (2 + r), |z| < 2^-8.4 and
+  // S = z²/3 + z⁴/5 + ... + z¹⁴/15 (the rest is below 2^-117 of the value).
+  // The terms from z⁸/9 on are below 2^-67 of 1 + S and are summed in
+  // doubles, which is good to 2^-120.
   const Quad z = r / (2 + r);
   const Quad z2 = z * z;
-  Quad sum = 0;
-  for (int k = 8; k >= 1; --k) sum = (sum + t.inverseOdd[k]) * z2;
-  const Quad lnM = t.minusLnC[j - kFirstCell] + 2 * z * (1 + sum);
+  const double w = static_cast<double>(z2);
+  const double tail = w * (1.0 / 9 + w * (1.0 / 11 + w * (1.0 / 13 + w * (1.0 / 15))));
+  const Quad sum = z2 * (t.inverseOdd[1] + z2 * (t.inverseOdd[2] + z2 * (t.inverseOdd[3] + static_cast<Quad>(tail))));
+  const Quad twoZ = 2 * z;
+  const Quad lnM = t.minusLnC[j - kFirstCell] + (twoZ + twoZ * sum);
   return fromQuad(static_cast<Quad>(e) * t.ln2Rounded + t.ratio * lnM);
 }
 

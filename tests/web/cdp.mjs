@@ -19,7 +19,9 @@ export class Browser {
     // The browser's sandbox cannot start for root; only then is it left out.
     if (process.geteuid && process.geteuid() === 0) args.push('--no-sandbox');
     args.push('about:blank');
-    const child = spawn(CHROMIUM, args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
+    // In a process group of its own, so that closing ends the browser's
+    // helper processes too (they hold the pipes and write to the profile).
+    const child = spawn(CHROMIUM, args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true});
     const browser = new Browser(child, profile);
     await browser.ready;
     return browser;
@@ -91,9 +93,15 @@ export class Browser {
     } catch (e) {
       // already gone
     }
-    if (this.child.exitCode === null) this.child.kill('SIGKILL');
+    await Promise.race([this.exited, new Promise((r) => setTimeout(r, 5000))]);
+    try {
+      process.kill(-this.child.pid, 'SIGKILL');  // the group the browser leads: what is left of it
+    } catch (e) {
+      // the whole group has ended
+    }
+    for (const stream of [this.child.stdio[3], this.child.stdio[4], this.child.stderr]) stream.destroy();
     await this.exited;
-    rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+    rmSync(this.profile, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
   }
 }
 

@@ -51,7 +51,9 @@ function keyEvent(name) {
 
 // ---- The desktop program's frames and files ---------------------------------
 // Runs web_reference with these keys in a fresh folder (or `folder`).
-function reference(keys, folder = mkdtempSync(join(tmpdir(), 'smo-web-ref-'))) {
+const temporaries = [];
+function reference(keys, folder = undefined) {
+  if (!folder) temporaries.push(folder = mkdtempSync(join(tmpdir(), 'smo-web-ref-')));
   execFileSync(referenceTool, [folder, CLOCK, ...keys]);
   const frame = (kind, n) => {
     const path = join(folder, `${kind}-${String(n).padStart(3, '0')}.bin`);
@@ -97,8 +99,12 @@ before(async () => {
 });
 
 after(async () => {
+  for (const folder of temporaries) rmSync(folder, {recursive: true, force: true});
   if (browser) await browser.close();
-  if (server) server.close();
+  if (server) {
+    server.closeAllConnections();
+    server.close();
+  }
 });
 
 // ---- Looking at the page ------------------------------------------------------
