@@ -93,13 +93,13 @@ TEST_F(ReplaceFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
 // from its handler. Here the signal comes from the disk filling up in the
 // middle of the write, and the handler ends the program at once.
 void removeAndExit(int) {
-  removePendingTemporaryFile();
+  removePendingTemporaryFiles();
   ::_exit(42);
 }
 
 TEST_F(ReplaceFileTest, SignalHandlerRemovesTheTemporaryFile) {
   ScratchDirectory::write("data", "old");
-  removePendingTemporaryFile();  // nothing under way: nothing is removed
+  removePendingTemporaryFiles();  // nothing under way: nothing is removed
   EXPECT_EXIT(
       {
         FileSizeLimit limit(2);
