@@ -9,6 +9,7 @@
 
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
+#include "batch/value_marks.h"
 #include "params/model_params.h"
 #include "results/chart_scaling.h"
 #include "shell/sweep_check.h"
@@ -16,12 +17,6 @@
 #include "theory/exact_solution.h"
 
 namespace {
-
-std::string shortestText(double x) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, x);
-  return error == std::errc{} ? std::string(text, end) : std::string();
-}
 
 ModelParams paramsOf(const BatchOptions& options) {
   ModelParams params{};
@@ -56,8 +51,8 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
 }
 
 void appendExactCsv(const ExactStep& step, std::string& csv) {
-  for (int k = 1; k <= 3; ++k) csv += "," + shortestText(step.P[k]);
-  for (int k = 1; k <= 3; ++k) csv += "," + shortestText(step.M[k]);
+  for (int k = 1; k <= 3; ++k) csv += "," + doubleText(step.P[k]);
+  for (int k = 1; k <= 3; ++k) csv += "," + doubleText(step.M[k]);
 }
 
 void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table) {
@@ -84,35 +79,59 @@ void formatExactCsv(const ExactSweep& exact, std::string& csv) {
 
 namespace {
 
-// "0.79441 ± 0.00016 inside" or "0.04894 (no interval)".
-std::string withInterval(double value, double relErr, double exactValue) {
+// "0.79441 ± 0.00016 inside", "0.04894 (no interval)", "< 0.00012 (no refusal) inside" or "(no requests)".
+std::string comparedText(const ComparedValue& v, double exactValue) {
   char text[64];
-  if (!(relErr < 10.0)) {
-    std::snprintf(text, sizeof text, "%-10.6g (no interval)   ", value);
+  if (!v.present) {
+    std::snprintf(text, sizeof text, "%-30s", "(no requests)");
+  } else if (std::isfinite(v.bound)) {
+    std::snprintf(text, sizeof text, "< %-8.3g (no refusal) %-7s", v.bound, exactValue <= v.bound ? "inside" : "OUTSIDE");
+  } else if (!std::isfinite(v.halfWidth)) {
+    std::snprintf(text, sizeof text, "%-10.6g (no interval)      ", v.value);
   } else {
-    const double halfWidth = relErr * value;
-    std::snprintf(text, sizeof text, "%-10.6g ± %-9.3g %-7s", value, halfWidth,
-                  std::fabs(value - exactValue) <= halfWidth ? "inside" : "OUTSIDE");
+    std::snprintf(text, sizeof text, "%-10.6g ± %-9.3g %-7s", v.value, v.halfWidth,
+                  std::fabs(v.value - exactValue) <= v.halfWidth ? "inside" : "OUTSIDE");
   }
   return text;
 }
 
+// A realization's value as compared: its interval from the relative measure.
+ComparedValue realizationValue(const BatchStep& s, int k, Real value, Real measure, bool isP) {
+  ComparedValue v;
+  v.present = !withoutRequests(s, k);
+  v.value = value.value();
+  v.halfWidth = withoutInterval(measure) ? NAN : measure.value() * v.value;
+  v.bound = isP ? zeroRefusalBound(s, k) : NAN;
+  return v;
+}
+
 }  // namespace
+
+void formatComparisonHeader(const char* what, std::string& text) {
+  char line[160];
+  std::snprintf(line, sizeof line, "rate     source  P %-28s P exact     M %-28s M exact\n", what, what);
+  text += line;
+}
+
+void formatComparisonLine(Real rate, int source, const ComparedValue& P, double exactP, const ComparedValue& M,
+                          double exactM, std::string& text) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%-8s %-7d %s %-11.6g %s %-11.6g\n", storedRealText(rate).c_str(), source,
+                comparedText(P, exactP).c_str(), exactP, comparedText(M, exactM).c_str(), exactM);
+  text += line;
+}
 
 void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, const ExactSweep& exact,
                            std::string& text) {
-  text = "rate     source  P simulated ± 95%          P exact     M simulated ± 95%          M exact\n";
+  text.clear();
+  formatComparisonHeader("simulated ± 95%", text);
   const int count = table.count < exact.count ? table.count : exact.count;
   for (int i = 1; i <= count; ++i) {
+    const BatchStep& s = steps.step[i];
     for (int k = 1; k <= 3; ++k) {
-      const BatchStep& s = steps.step[i];
-      char line[256];
-      std::snprintf(line, sizeof line, "%-8s %-7d %s %-11.6g %s %-11.6g\n", storedRealText(table.rate[i]).c_str(), k,
-                    withInterval(table.P[i][k].value(), s.relErrP[k].value(), exact.step[i].P[k]).c_str(),
-                    exact.step[i].P[k],
-                    withInterval(table.M[i][k].value(), s.relErrM[k].value(), exact.step[i].M[k]).c_str(),
-                    exact.step[i].M[k]);
-      text += line;
+      formatComparisonLine(table.rate[i], k, realizationValue(s, k, table.P[i][k], s.relErrP[k], true),
+                           exact.step[i].P[k], realizationValue(s, k, table.M[i][k], s.relErrM[k], false),
+                           exact.step[i].M[k], text);
     }
   }
 }

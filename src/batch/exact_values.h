@@ -4,6 +4,7 @@
 // solution cannot take refuses the run with nothing written.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "batch/batch_steps.h"
@@ -32,10 +33,25 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
 constexpr const char* kExactCsvHeader = ",P1exact,P2exact,P3exact,M1exact,M2exact,M3exact";
 void appendExactCsv(const ExactStep& step, std::string& csv);
 
+// One simulated value as the terminal compares it with the exact one.
+struct ComparedValue {
+  bool present = true;     // false: the source sent no request
+  double value = NAN;
+  double halfWidth = NAN;  // of the 95% interval; NaN: no interval
+  double bound = NAN;      // P of no refusal: its 95% upper bound; NaN: none
+};
+// The header of a comparison table whose simulated columns are `what`, and
+// one line of it.
+void formatComparisonHeader(const char* what, std::string& text);
+void formatComparisonLine(Real rate, int source, const ComparedValue& P, double exactP, const ComparedValue& M,
+                          double exactM, std::string& text);
+
 // --exact: a table for the terminal, one line per device rate and source:
 // the simulated P and M with their 95% half-widths, whether the exact value
 // lies inside, and the exact value. An M without an interval (its measure
-// is 10: the lifo buffer did not empty in every batch) says so.
+// is 10: the lifo buffer did not empty in every batch) says so, a P of no
+// refusal shows its upper bound, and a source that sent no request says
+// that instead of a value.
 void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, const ExactSweep& exact,
                            std::string& text);
 

@@ -52,7 +52,8 @@ void setReplicationApart(std::uint64_t runSeed, int replication, BatchOptions& o
   }
 }
 
-std::string replicationMark(std::uint64_t runSeed, int replication) {
+std::string replicationMark(const BatchOptions& options, std::uint64_t runSeed, int replication) {
+  if (isTextbook(options)) return "seed " + std::to_string(replicationSeed(runSeed, replication));
   return "clock " + clockText(replicationClock(runSeed, replication));
 }
 
@@ -121,10 +122,32 @@ void describeSweepModel(const BatchOptions& options, SweepModelText& text) {
 }
 
 void describeReplicationsModel(const BatchOptions& options, std::uint64_t runSeed, ReplicationsModelText& text) {
-  text = {kProgramModel, kProgramText,
+  if (isTextbook(options)) {
+    const TextbookSettings& t = options.textbook;
+    text = {kTextbookModel, kTextbookText, std::string(kTextbookModel) + ": " + textbookText(t),
+            {"Run seed", std::to_string(runSeed) + (t.seedGiven ? " (--seed)"
+                                                    : options.clockFixed ? " (--clock " + clockText(options.clock) + ")"
+                                                                         : " (the system clock at the start)")},
+            {"Seeds", "replication i runs with --seed (run seed + (i − 1) × 0x9E3779B97F4A7C15) mod 2^64, mixed with "
+                      "each device rate; the first with " + std::to_string(replicationSeed(runSeed, 1))}};
+    return;
+  }
+  text = {kProgramModel, kProgramText, kProgramModel,
           {"Run seed", std::to_string(runSeed) + (options.clockFixed ? " (--clock " + clockText(options.clock) + ")"
                                                                      : " (the system clock at the start)")},
           {"Clocks", "replication i at (run seed + (i − 1) × " + std::to_string(kClockStride) + ") mod " +
                          std::to_string(kHundredthsPerDay) + " hundredths of a second after midnight, fixed for "
                          "its every realization; the first at " + clockText(replicationClock(runSeed, 1))}};
+}
+
+void describeSavedModel(const std::string& model, SavedModelText& text) {
+  if (model == "textbook") {
+    text = {kTextbookModel, kTextbookText};
+  } else if (model == "program") {
+    text = {kProgramModel, kProgramText};
+  } else {
+    text = {"model not recorded",
+            "The results file does not record the model that made it, and no run.json beside it says; "
+            "the values may be of the program's model or of the textbook model."};
+  }
 }

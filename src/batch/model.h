@@ -25,8 +25,9 @@ std::uint64_t runSeedOf(const BatchOptions& options);
 // textbook model by its generator's seed (it does not seed from the time).
 void setReplicationApart(std::uint64_t runSeed, int replication, BatchOptions& one);
 // How replication `replication` is named on its progress line and in the
-// line of its failure: "clock HH:MM:SS.CC", for both models.
-std::string replicationMark(std::uint64_t runSeed, int replication);
+// line of its failure: "clock HH:MM:SS.CC" for the program's model, "seed N"
+// (its --seed) for the textbook model.
+std::string replicationMark(const BatchOptions& options, std::uint64_t runSeed, int replication);
 // run.json of replications: what sets replication `replication` apart, into
 // its entry ("seed" or "clock"); the rule it follows from the run seed, into
 // the record ("seedOfReplication" or "clockOfReplication"); and the name of
@@ -63,13 +64,23 @@ struct SweepModelText {
 void describeSweepModel(const BatchOptions& options, SweepModelText& text);
 
 // What the report of replications says of their model: the name for the
-// title and the "Model" fact, the paragraph on the model, the run seed and
-// how the replications were set apart ("Clocks"). The program's model for
-// both models so far.
+// title, the paragraph on the model, the "Model" fact, the run seed and how
+// the replications were set apart ("Clocks" of the program's model, "Seeds"
+// of the textbook model).
 struct ReplicationsModelText {
   const char* name;
   const char* description;
+  std::string modelFact;
   ReportFact runSeed;
   ReportFact apart;
 };
 void describeReplicationsModel(const BatchOptions& options, std::uint64_t runSeed, ReplicationsModelText& text);
+
+// What the report of a saved results file says of its model, from the
+// "model" a run.json beside it records ("program", "textbook"; empty or
+// anything else: not recorded).
+struct SavedModelText {
+  const char* name;
+  const char* description;
+};
+void describeSavedModel(const std::string& model, SavedModelText& text);

@@ -126,9 +126,12 @@ TEST_F(TextbookTruthTest, ASourceWithoutEnoughRequestsHasNoEstimateAnywhere) {
   if (field(rows, 1, "arrivals2") == "0") {
     EXPECT_EQ(field(rows, 1, "P2"), "");
     EXPECT_EQ(field(rows, 1, "M2"), "");
+    EXPECT_EQ(occurrences(out, "(no requests)"), 2) << out;
+  } else {
+    EXPECT_EQ(occurrences(out, "(no interval)"), 2) << out;
   }
   EXPECT_EQ(out.find("0 ± 0"), std::string::npos) << out;
-  EXPECT_EQ(occurrences(out, "no interval"), 2 + 3) << out;  // P2 and M2; lifo: every M
+  EXPECT_EQ(occurrences(out, "inside") + occurrences(out, "OUTSIDE"), 4) << "sources 1 and 3: " << out;
 
   status = batch({"--model", "textbook", "--sources", "100,0.001,92", "--from", "50", "--to", "50", "--seed", "1",
                   "--max-events", "100000", "--replications", "2", "--out", "reps"},

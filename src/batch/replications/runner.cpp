@@ -46,6 +46,13 @@ void sendProgressToLog(const std::string& folder) {
   if (log < 0) return;
   ::dup2(log, STDERR_FILENO);
   ::close(log);
+  // The sweep's own comparison with the exact values is the parent's to
+  // give, once, for the means.
+  const int none = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (none >= 0) {
+    ::dup2(none, STDOUT_FILENO);
+    ::close(none);
+  }
 }
 
 BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSeed, int replication) {
@@ -94,7 +101,7 @@ int runReplications(const BatchOptions& options) {
         [&](int replication, const ChildEnd& end) {
           ++ended;
           const std::string folder = replicationFolder(replication, count);
-          const std::string mark = replicationMark(runSeed, replication);
+          const std::string mark = replicationMark(options, runSeed, replication);
           const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
           if (childSucceeded(end)) {
             std::fprintf(stderr, "replication %d done (%s, %s)  %d/%d  %.1f s\n", replication, folder.c_str(),
@@ -128,13 +135,19 @@ int runReplications(const BatchOptions& options) {
   };
   command.exportResults = [&](std::string& problem) {
     std::string csv;
-    formatSummaryCsv(summary, csv);
+    formatSummaryCsv(summary, options.exact ? &exact : nullptr, csv);
     return writeOutputFile(kSummaryCsvName, csv, problem) &&
            writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem);
   };
   command.report = [&](ReportData& report) {
     reportFromReplications(options, runSeed, summary, report);
     if (options.exact) addExactValues(exact, report);
+  };
+  command.results = [&] {
+    if (!options.exact) return;
+    std::string comparison;
+    formatSummaryComparison(summary, exact, comparison);
+    std::fputs(comparison.c_str(), stdout);
   };
   command.close = [&] {
     std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,

@@ -6,18 +6,18 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "batch/messages.h"
 #include "batch/model.h"
 #include "batch/exact_values.h"
 #include "batch/export/real_text.h"
+#include "batch/value_marks.h"
 #include "platform/version.h"
 
 namespace {
-
-// The textbook engine's relative half-width of a value, or 10 while it has
-// none (the measure the program's engine also starts from).
-bool hasInterval(Real measure) { return measure < 10.0L; }
 
 std::string sourcesText(const BatchOptions& options) {
   return storedRealText(options.params.sourceRate[1]) + ", " + storedRealText(options.params.sourceRate[2]) + ", " +
@@ -65,6 +65,7 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
   data.title = "Sources " + sourcesText(options) + " · " + model.name;
   data.model = model.description;
   data.barMeaning = model.barMeaning;
+  if (model.intervals) data.pAxis = ReportData::PAxis::logIfWide;
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   int capped = 0;
   std::string stale;
@@ -88,9 +89,20 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
         // relErrP is 10 while a source has had no refusal; its P is then 0
         // and so is the bar.
         row.P[k].halfWidth = row.P[k].value * step.relErrP[k].value();
-        // The textbook engine's measures are relative 95% half-widths, M's too.
-        if (model.intervals && !hasInterval(step.relErrP[k])) row.P[k].halfWidth = NAN;
-        if (model.intervals && hasInterval(step.relErrM[k])) row.M[k].halfWidth = row.M[k].value * step.relErrM[k].value();
+        if (!model.intervals) continue;
+        // The textbook engine's measures are relative 95% half-widths, M's
+        // too; a value without one is marked, a source without requests has
+        // no point, and a P of no refusal is its upper bound.
+        if (withoutRequests(step, k)) {
+          row.P[k] = ReportValue{};
+          row.M[k] = ReportValue{};
+          continue;
+        }
+        if (withoutInterval(step.relErrP[k])) row.P[k].halfWidth = NAN;
+        if (!withoutInterval(step.relErrM[k])) row.M[k].halfWidth = row.M[k].value * step.relErrM[k].value();
+        row.P[k].bound = zeroRefusalBound(step, k);
+        row.P[k].noInterval = withoutInterval(step.relErrP[k]) && std::isnan(row.P[k].bound);
+        row.M[k].noInterval = withoutInterval(step.relErrM[k]);
       }
     }
     capped += row.capped;
@@ -120,12 +132,28 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
   data.facts.push_back({"Program", std::string(kBatchName) + " " + kSmoVersion});
 }
 
+namespace {
+
+// The "model" of the run.json in the folder of `path`; empty when there is
+// none, it does not read, or it names no model.
+std::string recordedModel(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string record = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "run.json";
+  std::ifstream in(record);
+  if (!in) return {};
+  const nlohmann::json run = nlohmann::json::parse(in, nullptr, false);
+  if (!run.is_object() || !run.contains("model") || !run["model"].is_string()) return {};
+  return run["model"].get<std::string>();
+}
+
+}  // namespace
+
 void reportFromResultsFile(const std::string& path, const ResultsTable& table, ReportData& data) {
   data = ReportData{};
-  // A results file does not record the model that made it; the report names
-  // the program's.
-  SweepModelText model;
-  describeSweepModel(BatchOptions{}, model);
+  // A results file does not record the model that made it: a run.json
+  // beside it may say, else the report says it is not recorded.
+  SavedModelText model;
+  describeSavedModel(recordedModel(path), model);
   data.title = "Saved results " + path + " · " + model.name;
   data.model = model.description;
   const int count = std::clamp<int>(table.count, 0, maxSteps);
@@ -137,6 +165,7 @@ void reportFromResultsFile(const std::string& path, const ResultsTable& table, R
   }
   data.facts = {
       {"Results file", path},
+      {"Model", model.name},
       {"Steps", std::to_string(count)},
       {"What it holds", "P and M per device rate and source; the file keeps no precision measures, "
                         "source rates or capped marks, so the points have no bars"},

@@ -38,6 +38,12 @@ void formatReportCell(const ReportValue& value, bool simulated, ReportCell& cell
   cell = ReportCell{};
   if (!simulated || !std::isfinite(value.value)) {
     cell.value = "–";
+  } else if (std::isfinite(value.bound)) {
+    cell.value = significant(value.value, 4);
+    cell.bar = "below " + significant(value.bound, 2) + " (95%)";
+  } else if (value.noInterval) {
+    cell.value = significant(value.value, 4);
+    cell.bar = "no interval";
   } else if (std::isfinite(value.halfWidth) && value.halfWidth > 0) {
     cell.value = toBarPlace(value.value, value.halfWidth, cell.bar);
   } else {
