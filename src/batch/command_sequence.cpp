@@ -34,6 +34,7 @@ int runCommand(const BatchOptions& options, const CommandSteps& command) {
   if (options.report) {
     ReportData report;
     command.report(report);
+    if (options.logP) report.pAxis = ReportData::PAxis::log;
     if (!writeReportFiles(report, problem)) return endCommand(kBatchWriteFailed, problem);
   }
   if (command.charts) CloseGraph();

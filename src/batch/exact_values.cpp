@@ -3,6 +3,7 @@
 // are drawn from.
 #include "batch/exact_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,17 +29,22 @@ ModelParams paramsOf(const BatchOptions& options) {
 }  // namespace
 
 bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string& problem) {
-  SweepPlan plan;
-  planRateSweep(paramsOf(options), plan);
-  exact.count = plan.realizations < maxSteps ? plan.realizations : maxSteps;
+  const ModelParams params = paramsOf(options);
+  SweepCheck check;
+  checkRateSweep(params, check);
+  const int limit = options.exactOnly ? kMaxExactRates : maxSteps;
+  exact.count = std::min(check.realizations, limit);
+  exact.rate.assign(static_cast<std::size_t>(exact.count) + 1, Real{});
+  exact.step.assign(static_cast<std::size_t>(exact.count) + 1, ExactStep{});
   OneBased<double, 3> sourceRate;
   for (int k = 1; k <= 3; ++k) sourceRate[k] = options.params.sourceRate[k].value();
-  for (int i = 1; i <= exact.count; ++i) {
-    exact.rate[i] = plan.rate[i];
+  Real rate = params.rateFrom;
+  for (int i = 1; i <= exact.count; ++i, rate = nextSweepRate(rate, params)) {
+    exact.rate[i] = rate;
     ExactSolution solution;
-    solveTextbookModel(textbookModelOf(options.textbook, plan.rate[i].value(), sourceRate), solution);
+    solveTextbookModel(textbookModelOf(options.textbook, rate.value(), sourceRate), solution);
     if (!solution.solved) {
-      problem = problemLine("the exact solution at device rate " + storedRealText(plan.rate[i]) +
+      problem = problemLine("the exact solution at device rate " + storedRealText(rate) +
                             " cannot be found: " + solution.reason);
       return false;
     }
@@ -55,8 +61,9 @@ void appendExactCsv(const ExactStep& step, std::string& csv) {
   for (int k = 1; k <= 3; ++k) csv += "," + doubleText(step.M[k]);
 }
 
-void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table) {
+bool exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table) {
   table = ResultsTable{};
+  if (exact.count > maxSteps) return false;
   table.count = static_cast<decltype(table.count)>(exact.count);
   for (int i = 1; i <= exact.count; ++i) {
     table.rate[i] = exact.rate[i];
@@ -66,6 +73,19 @@ void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, Res
     }
   }
   computeChartScaling(paramsOf(options), table);
+  return true;
+}
+
+void formatExactTable(const ExactSweep& exact, std::string& text) {
+  text = "rate     source  P exact      M exact\n";
+  for (int i = 1; i <= exact.count; ++i) {
+    for (int k = 1; k <= 3; ++k) {
+      char line[128];
+      std::snprintf(line, sizeof line, "%-8s %-7d %-12.6g %-12.6g\n", storedRealText(exact.rate[i]).c_str(), k,
+                    exact.step[i].P[k], exact.step[i].M[k]);
+      text += line;
+    }
+  }
 }
 
 void formatExactCsv(const ExactSweep& exact, std::string& csv) {

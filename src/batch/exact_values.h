@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "batch/batch_steps.h"
 #include "batch/options.h"
@@ -18,13 +19,18 @@ struct ExactStep {
 };
 
 struct ExactSweep {
-  int count;                             // the sweep's realizations (at most maxSteps)
-  OneBased<Real, maxSteps> rate;         // the device rates as the sweep stores them
-  OneBased<ExactStep, maxSteps> step;
+  int count;                    // the sweep's device rates (at most maxSteps, or kMaxExactRates for --exact-only)
+  std::vector<Real> rate;       // rate[1..count]: the device rates as the sweep stores them; rate[0] unused
+  std::vector<ExactStep> step;  // step[1..count]; step[0] unused
 };
 
-// Solves the textbook model of `options` at every device rate of its sweep;
-// false, with one line in `problem`, when one of them cannot be solved.
+// --exact-only takes up to this many device rates; a simulated sweep keeps
+// the results table's 20.
+constexpr int kMaxExactRates = 1000;
+
+// Solves the textbook model of `options` at every device rate of its sweep
+// (stepped as the sweep steps them); false, with one line in `problem`,
+// when one of them cannot be solved.
 bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string& problem);
 
 // The CSV columns of the exact values: a header part ",P1exact,...,M3exact"
@@ -56,7 +62,9 @@ void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, c
                            std::string& text);
 
 // --exact-only: the results table of the exact values (rounded to stored
-// reals), scaled for the charts; and results.csv of them: rate,
-// P1exact..M3exact.
-void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table);
+// reals), scaled for the charts, false (and nothing filled) beyond the
+// table's 20 rates; results.csv of them: rate, P1exact..M3exact; and the
+// table for the terminal, one line per device rate and source.
+bool exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table);
 void formatExactCsv(const ExactSweep& exact, std::string& csv);
+void formatExactTable(const ExactSweep& exact, std::string& text);

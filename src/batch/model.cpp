@@ -93,6 +93,7 @@ void addModelParameters(const BatchOptions& options, Json& record) {
   record["precision"] = t.precision;
   record["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
   record["exact"] = options.exact || options.exactOnly;
+  record["arrivalRates"] = {arrivalRate(options, 1), arrivalRate(options, 2), arrivalRate(options, 3)};
 }
 
 void addRealizationSeed(const BatchOptions& options, const BatchStep& step, Real rate, Json& realization) {
@@ -102,6 +103,49 @@ void addRealizationSeed(const BatchOptions& options, const BatchStep& step, Real
     // The seed its generator started from, from --seed or the time of day.
     realization["seed"] = realizationSeed(t.seedGiven ? t.seed : clockSeed(step.seededFrom), rate);
   }
+}
+
+// ---- Rates and load -------------------------------------------------------------
+
+double arrivalRate(const BatchOptions& options, int k) {
+  return options.params.sourceRate[k].value() / options.textbook.shape;
+}
+
+double offeredLoad(const BatchOptions& options, double deviceRate) {
+  return (arrivalRate(options, 1) + arrivalRate(options, 2) + arrivalRate(options, 3)) / deviceRate;
+}
+
+namespace {
+
+std::string threeSignificant(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+}  // namespace
+
+void addRateFacts(const BatchOptions& options, double firstRate, double lastRate, std::vector<ReportFact>& facts) {
+  const ModelParams& p = options.params;
+  const std::string rates =
+      storedRealText(p.sourceRate[1]) + ", " + storedRealText(p.sourceRate[2]) + ", " + storedRealText(p.sourceRate[3]);
+  if (!isTextbook(options)) {
+    facts.push_back({"Source rates", rates});
+    return;
+  }
+  const std::string shape = std::to_string(options.textbook.shape);
+  facts.push_back({"Phase rates", rates + " (--sources: the rate of each of the " + shape +
+                                      " exponential phases of an arrival interval)"});
+  facts.push_back({"Arrival rates", threeSignificant(arrivalRate(options, 1)) + ", " +
+                                        threeSignificant(arrivalRate(options, 2)) + ", " +
+                                        threeSignificant(arrivalRate(options, 3)) +
+                                        " requests per unit time (phase rate / shape " + shape + ")"});
+  std::string load = threeSignificant(offeredLoad(options, firstRate)) + " at device rate " +
+                     threeSignificant(firstRate);
+  if (lastRate != firstRate) {
+    load += " to " + threeSignificant(offeredLoad(options, lastRate)) + " at " + threeSignificant(lastRate);
+  }
+  facts.push_back({"Offered load", load + " (the sum of the arrival rates over the device rate)"});
 }
 
 // ---- Reports ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -40,16 +41,28 @@ const char* replicationListName(const BatchOptions& options);
 // ---- run.json -----------------------------------------------------------------
 
 // "model", and the textbook model's "shape", "capacity", "order",
-// "precision", "seed" and "exact".
+// "precision", "seed", "exact" and "arrivalRates".
 void addModelParameters(const BatchOptions& options, nlohmann::ordered_json& record);
 // What a realization was seeded from: "seededFrom" (the time of day) unless
 // the textbook model had a --seed, and the textbook model's own "seed".
 void addRealizationSeed(const BatchOptions& options, const BatchStep& step, Real rate,
                         nlohmann::ordered_json& realization);
 
-// ---- Reports ------------------------------------------------------------------
-
 using ReportFact = std::pair<std::string, std::string>;
+
+// ---- Rates and load -------------------------------------------------------------
+
+// The textbook model: the arrival rate of source k, its phase rate (as
+// --sources gives it) over the shape; the offered load at a device rate,
+// the sum of the arrival rates over it.
+double arrivalRate(const BatchOptions& options, int k);
+double offeredLoad(const BatchOptions& options, double deviceRate);
+// The facts of a report on the rates: "Source rates" (the program's model)
+// or "Phase rates" with "Arrival rates" and the "Offered load" from the
+// first to the last of `deviceRates` (the textbook model).
+void addRateFacts(const BatchOptions& options, double firstRate, double lastRate, std::vector<ReportFact>& facts);
+
+// ---- Reports ------------------------------------------------------------------
 
 // What the report of one sweep says of its model.
 struct SweepModelText {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "batch/exact_values.h"
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"
@@ -29,7 +30,8 @@ namespace {
 enum OptionId {
   kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
-  kReport, kExact, kExactOnly,                            // flags, given or not
+  kArrivalRates,                                          // the textbook model's other way to give the sources
+  kReport, kExact, kExactOnly, kLogP,                     // flags, given or not
   kOptionCount
 };
 
@@ -72,19 +74,19 @@ bool readNumber(std::string_view option, std::string_view text, Real& value, std
   return true;
 }
 
-bool readSources(std::string_view text, OneBased<Real, 3>& rates, std::string& problem) {
+bool readSources(const char* option, std::string_view text, OneBased<Real, 3>& rates, std::string& problem) {
   std::string_view rest = text;
   for (int k = 1; k <= 3; ++k) {
     const std::size_t comma = rest.find(',');
     const bool last = k == 3;
     if ((comma == std::string_view::npos) != last) {
-      problem = problemLine("--sources: " + inQuotes(text) +
+      problem = problemLine(std::string(option) + ": " + inQuotes(text) +
                             " is not three rates separated by commas, as in 100,101,92");
       if (last) problem += " (decimals take a point: 2.5)";
       return false;
     }
     const std::string_view piece = last ? rest : rest.substr(0, comma);
-    if (!readNumber("--sources", piece, rates[k], problem)) return false;
+    if (!readNumber(option, piece, rates[k], problem)) return false;
     if (!last) rest.remove_prefix(comma + 1);
   }
   return true;
@@ -212,7 +214,29 @@ bool readWhole(std::string_view option, std::string_view text, std::uint64_t low
 using Reader = bool (*)(const RawOptions& raw, BatchOptions& options, std::string& problem);
 
 bool readSourcesOption(const RawOptions& raw, BatchOptions& options, std::string& problem) {
-  return readSources(raw.text[kSources], options.params.sourceRate, problem);
+  return readSources("--sources", raw.text[kSources], options.params.sourceRate, problem);
+}
+// The arrival rates, held whatever the shape: each phase runs at the
+// arrival rate times the shape, stored as --sources would store it.
+bool readArrivalRates(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kArrivalRates]) return true;
+  if (raw.given[kSources]) {
+    problem = problemLine("--arrival-rates and --sources cannot go together: both give the sources' rates "
+                          "(--sources the rate of one phase, --arrival-rates the requests per unit time)");
+    return false;
+  }
+  OneBased<Real, 3> arrival;
+  if (!readSources("--arrival-rates", raw.text[kArrivalRates], arrival, problem)) return false;
+  for (int k = 1; k <= 3; ++k) {
+    const Extended phase = Extended{arrival[k]} * options.textbook.shape;
+    if (fabsl(phase) >= kStoredLimit) {
+      problem = problemLine("--arrival-rates: " + storedRealText(arrival[k]) + " times the shape " +
+                            std::to_string(options.textbook.shape) + " is beyond the largest rate a real holds");
+      return false;
+    }
+    options.params.sourceRate[k] = phase;
+  }
+  return true;
 }
 bool readFrom(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   return readNumber("--from", raw.text[kFrom], options.params.rateFrom, problem);
@@ -316,6 +340,10 @@ bool readSeed(const RawOptions& raw, BatchOptions& options, std::string& problem
   options.textbook.seedGiven = true;
   return true;
 }
+bool readLogP(const RawOptions& raw, BatchOptions& options, std::string&) {
+  options.logP = raw.given[kLogP];
+  return true;
+}
 bool readExact(const RawOptions& raw, BatchOptions& options, std::string&) {
   options.exact = raw.given[kExact];
   return true;
@@ -352,7 +380,8 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[kOptionCount] = {
-    {"--sources", "L1,L2,L3", "arrival rates of sources 1, 2, 3", "100,101,92", "100,101,92", Part::sweep,
+    {"--sources", "L1,L2,L3", "phase rates of sources 1, 2, 3 (an arrival interval is --shape phases)",
+     "100,101,92", "100,101,92", Part::sweep,
      Models::both, &readSourcesOption},
     {"--from", "R", "device rate of the first realization", "20", "20", Part::sweep, Models::both, &readFrom},
     {"--to", "R", "device rate at which the sweep ends", "30", "30", Part::sweep, Models::both, &readTo},
@@ -380,12 +409,16 @@ const OptionDef kOptions[kOptionCount] = {
      Part::model, Models::textbookOnly, &readPrecision},
     {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1",
      Part::model, Models::textbookOnly, &readSeed},
+    {"--arrival-rates", "A1,A2,A3", "textbook model: arrival rates instead of --sources; phase rate = A x shape",
+     nullptr, "33,33,30", Part::sweep, Models::textbookOnly, &readArrivalRates},
     {"--report", nullptr, "write report.html and report.pdf as well", nullptr, nullptr, Part::command, Models::both,
      &readReport},
     {"--exact", nullptr, "textbook model: the exact P and M beside the simulated ones in results.csv", nullptr,
      nullptr, Part::model, Models::textbookOnly, &readExact},
     {"--exact-only", nullptr, "textbook model: the exact P and M over the range, nothing simulated", nullptr,
      nullptr, Part::model, Models::textbookOnly, &readExactOnly},
+    {"--log-p", nullptr, "the report's P on a log axis (the textbook model's when P spans decades)", nullptr,
+     nullptr, Part::command, Models::both, &readLogP},
 };
 
 bool isFlag(const OptionDef& def) { return def.valueName == nullptr; }
@@ -420,6 +453,15 @@ bool checkSweep(BatchOptions& options, std::string& problem) {
                  params.rateTo, params);
   SweepCheck check;
   checkRateSweep(params, check);
+  if (options.exactOnly && check.problem == SweepProblem::tooManySteps && params.rateStep > 0) {
+    // The exact values are no realizations: the results table's 20 do not
+    // bind them, up to kMaxExactRates.
+    if (check.realizations <= kMaxExactRates) return true;
+    problem = problemLine("--exact-only: the range needs more than " + std::to_string(kMaxExactRates) +
+                          " device rates, the most the exact values are found at; use a larger --step or a "
+                          "narrower range");
+    return false;
+  }
   problem = sweepRefusalLine(check, params);
   return check.problem == SweepProblem::none;
 }

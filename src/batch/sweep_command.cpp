@@ -31,17 +31,20 @@ bool exportResults(const BatchOptions& options, const ResultsTable& table, const
 
 namespace {
 
-// --exact-only: the exact values over the range, nothing simulated.
+// --exact-only: the exact values over the range, nothing simulated. Up to
+// 20 rates the screen charts are drawn from them; beyond, the results table
+// cannot hold them, and only results.csv, run.json and the report are made.
 int runExactOnly(const BatchOptions& options) {
   ExactSweep exact;
   ResultsTable table;
+  bool charted = false;
   BatchSteps steps{};
   CommandSteps command;
   command.outputs = kTableOutputs;
   command.charts = true;
   command.check = [&](std::string& problem) { return solveExactSweep(options, exact, problem); };
   command.run = [&](const BatchSession&, std::string&) {
-    exactResultsTable(options, exact, table);
+    charted = exactResultsTable(options, exact, table);
     steps.started = steps.ended = std::chrono::system_clock::now();
     steps.exact = &exact;
     return true;
@@ -50,20 +53,18 @@ int runExactOnly(const BatchOptions& options) {
     std::string csv, json;
     formatExactCsv(exact, csv);
     formatRunJson(options, table, steps, json);
-    return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
+    return writeCsvFile(csv, problem) && writeJsonFile(json, problem) &&
+           (!charted || writeChartFiles(table, problem));
   };
-  command.report = [&](ReportData& report) {
-    // Nothing was simulated: the report draws the exact curves alone.
-    reportFromSweep(options, table, steps, report);
-    report.simulated = false;
-    for (ReportRow& row : report.rows) {
-      for (int k = 1; k <= 3; ++k) row.P[k].value = row.M[k].value = NAN;
-      row.replications = 0;
-    }
+  command.report = [&](ReportData& report) { reportFromExact(options, exact, report); };
+  command.results = [&] {
+    std::string text;
+    formatExactTable(exact, text);
+    std::fputs(text.c_str(), stdout);
   };
   command.close = [&] {
-    std::fprintf(stderr, "exact values at %d device rates; %s, %s and the charts are in %s\n", exact.count,
-                 kCsvName, kJsonName, options.outDir.c_str());
+    std::fprintf(stderr, "exact values at %d device rates; %s, %s%s are in %s\n", exact.count, kCsvName, kJsonName,
+                 charted ? " and the charts" : "", options.outDir.c_str());
     return 0;
   };
   return runCommand(options, command);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/export/output_file.h"
+#include "batch/exact_values.h"
 #include "batch/export/real_text.h"
 #include "batch/model.h"
 #include "platform/version.h"
@@ -69,6 +70,20 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
       realizations.push_back(realization);
     }
     run["realizations"] = realizations;
+    if (options.model == SweepModel::textbook) {
+      // The device rates (all of --exact-only's, which the results table
+      // holds only up to 20) and the offered load at each.
+      Json rates = Json::array(), load = Json::array();
+      const bool exact = options.exactOnly && steps.exact != nullptr;
+      const int n = exact ? steps.exact->count : count;
+      for (int i = 1; i <= n; ++i) {
+        const Real rate = exact ? steps.exact->rate[i] : table.rate[i];
+        rates.push_back(realNumber(rate));
+        load.push_back(offeredLoad(options, rate.value()));
+      }
+      if (options.exactOnly) run["rates"] = rates;
+      run["offeredLoad"] = load;
+    }
   }
   json = run.dump(2) + "\n";
 }

@@ -60,9 +60,9 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
   }
 
   const int failed = options.replications - n;
-  data.facts = {
-      {"Model", model.modelFact},
-      {"Source rates", sourcesText(options)},
+  data.facts = {{"Model", model.modelFact}};
+  addRateFacts(options, data.rows.empty() ? NAN : data.rows.front().rate, data.rows.empty() ? NAN : data.rows.back().rate, data.facts);
+  data.facts.insert(data.facts.end(), {
       {"Device rates", "from " + storedRealText(options.params.rateFrom) + " to " + storedRealText(options.params.rateTo) +
                            " in steps of " + storedRealText(options.params.rateStep)},
       {"Replications", std::to_string(options.replications) +
@@ -71,5 +71,5 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
       model.apart,
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
       {"Capped realizations", std::to_string(capped) + " of " + std::to_string(n * summary.count)},
-  };
+  });
 }

@@ -108,15 +108,15 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
     capped += row.capped;
     data.rows.push_back(row);
   }
-  data.facts = {
-      {"Model", model.modelFact},
-      {"Source rates", sourcesText(options)},
+  data.facts = {{"Model", model.modelFact}};
+  addRateFacts(options, data.rows.empty() ? NAN : data.rows.front().rate, data.rows.empty() ? NAN : data.rows.back().rate, data.facts);
+  data.facts.insert(data.facts.end(), {
       {"Device rates", "from " + storedRealText(options.params.rateFrom) + " to " + storedRealText(options.params.rateTo) +
                            " in steps of " + storedRealText(options.params.rateStep)},
       {"Realizations", std::to_string(count) + " (" + std::to_string(capped) + " capped)"},
       model.seeding,
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
-  };
+  });
   if (steps.exact != nullptr) addExactValues(*steps.exact, data);
   if (model.precisionFact) {
     char precision[80];
@@ -130,6 +130,40 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
     data.facts.push_back({"Ended", readableUtcText(steps.ended)});
   }
   data.facts.push_back({"Program", std::string(kBatchName) + " " + kSmoVersion});
+}
+
+void reportFromExact(const BatchOptions& options, const ExactSweep& exact, ReportData& data) {
+  data = ReportData{};
+  SweepModelText model;
+  describeSweepModel(options, model);
+  data.title = "Sources " + sourcesText(options) + " · " + model.name + " · exact values";
+  data.model = model.description;
+  data.simulated = false;
+  data.pAxis = ReportData::PAxis::logIfWide;
+  for (int i = 1; i <= exact.count; ++i) {
+    ReportRow row;
+    row.rate = exact.rate[i].value();
+    for (int k = 1; k <= 3; ++k) {
+      row.P[k].exact = exact.step[i].P[k];
+      row.M[k].exact = exact.step[i].M[k];
+    }
+    data.rows.push_back(row);
+  }
+  data.facts = {{"Model", model.modelFact}};
+  addRateFacts(options, data.rows.empty() ? NAN : data.rows.front().rate,
+               data.rows.empty() ? NAN : data.rows.back().rate, data.facts);
+  data.facts.insert(
+      data.facts.end(),
+      {{"Device rates", "from " + storedRealText(options.params.rateFrom) + " to " +
+                            storedRealText(options.params.rateTo) + " in steps of " +
+                            storedRealText(options.params.rateStep) + " (" + std::to_string(exact.count) + ")"},
+       {"Method", "nothing simulated: the stationary solution of the textbook model, from the chain of service "
+                  "starts (what waits in the buffer and how far each source is into its interval), one service "
+                  "by uniformization, the chain solved by state reduction, the time averages over one cycle"},
+       {"Accuracy", "about 1e-13 relative in P and M (the series of one service cut where what it leaves out "
+                    "is below 1e-17; the rest sums and products of positive numbers)"},
+       {"Computed", readableUtcText(std::chrono::system_clock::now())},
+       {"Program", std::string(kBatchName) + " " + kSmoVersion}});
 }
 
 namespace {

@@ -36,7 +36,12 @@ std::string toBarPlace(double v, double bar, std::string& barText) {
 
 void formatReportCell(const ReportValue& value, bool simulated, ReportCell& cell) {
   cell = ReportCell{};
-  if (!simulated || !std::isfinite(value.value)) {
+  if (!simulated) {
+    // Exact values alone: they are the values.
+    cell.value = std::isfinite(value.exact) ? significant(value.exact, 4) : "–";
+    return;
+  }
+  if (!std::isfinite(value.value)) {
     cell.value = "–";
   } else if (std::isfinite(value.bound)) {
     cell.value = significant(value.value, 4);
