@@ -98,11 +98,23 @@ void chooseLogTicks(double a, double b, int maxCount, AxisTicks& ticks) {
   top = std::clamp(top, bottom + 1, 300);
   ticks.lo = powerOfTen(bottom);
   ticks.hi = powerOfTen(top);
-  ticks.stepExponent = 1;
-  const int decades = top - bottom;
+  // A tick every 1, 2, 5, 10, 20 ... decades, at the exponents that are
+  // whole multiples of that step.
   maxCount = std::max(maxCount, 2);
-  while ((decades / ticks.stepExponent) + 1 > maxCount) ++ticks.stepExponent;
-  for (int e = bottom; e <= top; e += ticks.stepExponent) ticks.values.push_back(powerOfTen(e));
+  const auto ticksOf = [&](int step) {
+    const int first = static_cast<int>(std::ceil(static_cast<double>(bottom) / step)) * step;
+    const int last = static_cast<int>(std::floor(static_cast<double>(top) / step)) * step;
+    return (last - first) / step + 1;
+  };
+  static constexpr int kDecadeSteps[] = {1, 2, 5, 10, 20, 50, 100, 200};
+  for (const int step : kDecadeSteps) {
+    ticks.stepExponent = step;
+    if (ticksOf(step) <= maxCount) break;
+  }
+  const int step = ticks.stepExponent;
+  for (int e = static_cast<int>(std::ceil(static_cast<double>(bottom) / step)) * step; e <= top; e += step) {
+    ticks.values.push_back(powerOfTen(e));
+  }
   ticks.scientific = true;
 }
 

@@ -28,8 +28,9 @@ void chooseTicks(double a, double b, int maxCount, AxisTicks& ticks);
 
 // A logarithmic axis over the positive [a, b]: from the power of ten at or
 // below the smaller to the one at or above the larger (at least one decade),
-// a tick at every power of ten, or every second, fifth ... when there would
-// be more than maxCount.
+// a tick at every power of ten, or at every second, fifth, tenth ... (the
+// exponents that are multiples of that step) when there would be more than
+// maxCount; stepExponent holds the step in decades.
 void chooseLogTicks(double a, double b, int maxCount, AxisTicks& ticks);
 // Whether values from `low` to `high` (both positive) span more than two
 // decades, so that a linear axis would flatten the smaller ones onto zero.
