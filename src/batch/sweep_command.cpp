@@ -3,6 +3,7 @@
 #include "batch/sweep_command.h"
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 
@@ -10,7 +11,9 @@
 #include "batch/exact_values.h"
 #include "batch/export/csv.h"
 #include "batch/export/json.h"
+#include "batch/export/output_file.h"
 #include "batch/export/png.h"
+#include "batch/export/real_text.h"
 #include "batch/messages.h"
 #include "batch/progress.h"
 #include "batch/report/from_sweep.h"
@@ -84,16 +87,40 @@ int runSweep(const BatchOptions& options) {
   // The exact values first: a rate they cannot be found at refuses the run
   // before anything is written.
   command.check = [&](std::string& problem) { return !options.exact || solveExactSweep(options, exact, problem); };
+  ResultsTable finished;  // a sweep stopped by a signal: the realizations before the stopped one
   command.run = [&](const BatchSession& session, std::string& problem) {
     SweepProgress progress;
-    if (!runBatchSweep(options, session, steps, progress)) {
+    const bool ran = runBatchSweep(options, session, steps, progress);
+    if (options.exact) steps.exact = &exact;
+    if (!ran && pendingSignal() != 0 && table.count >= 1) {
+      // Stopped by SIGINT or SIGTERM: the last realization did not finish.
+      finished = table;
+      finished.count = static_cast<decltype(finished.count)>(table.count - 1);
+      steps.interrupted = true;
+      steps.interruptedRate = table.rate[table.count];
+      steps.signal = pendingSignal();
+      return true;
+    }
+    if (!ran) {
       problem = problemLine("the sweep was stopped; nothing was saved");
       return false;
     }
-    if (options.exact) steps.exact = &exact;
     return true;
   };
-  command.exportResults = [&](std::string& problem) { return exportResults(options, table, steps, problem); };
+  command.exportResults = [&](std::string& problem) {
+    if (!steps.interrupted) return exportResults(options, table, steps, problem);
+    // What finished, without the charts: the sweep saved no results file to
+    // draw them from.
+    std::string csv, json;
+    formatResultsCsv(finished, steps, csv);
+    formatRunJson(options, finished, steps, json);
+    if (!writeCsvFile(csv, problem) || !writeJsonFile(json, problem)) return false;
+    std::fprintf(stderr, "%s in the realization at rate %s: %s and %s hold the %d that finished, in %s\n",
+                 steps.signal == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT",
+                 storedRealText(steps.interruptedRate).c_str(), kCsvName, kJsonName,
+                 static_cast<int>(finished.count), options.outDir.c_str());
+    return true;
+  };
   command.report = [&](ReportData& report) { reportFromSweep(options, table, steps, report); };
   command.results = [&] {
     if (!options.exact) return;

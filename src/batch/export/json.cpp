@@ -2,6 +2,8 @@
 // things (ordered_json keeps the keys as inserted).
 #include "batch/export/json.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -70,6 +72,13 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
       realizations.push_back(realization);
     }
     run["realizations"] = realizations;
+    if (steps.interrupted) {
+      // The realizations above finished; the one at this rate was stopped.
+      run["interrupted"] = {{"signal", steps.signal == SIGTERM ? "SIGTERM" : steps.signal == SIGINT ? "SIGINT"
+                                                                                                      : "other"},
+                            {"atRate", realNumber(steps.interruptedRate)},
+                            {"finished", count}};
+    }
     if (options.model == SweepModel::textbook) {
       // The device rates (all of --exact-only's, which the results table
       // holds only up to 20) and the offered load at each.
