@@ -37,13 +37,18 @@ int runCommand(const BatchOptions& options, const CommandSteps& command) {
     std::int16_t mode = 0;
     InitGraph(driver, mode, "");
   }
-  if (command.run && !command.run(session, problem)) {
+  bool ran = true;
+  if (command.run) {
+    const SignalDeferral keepTheFirstSignal;  // the run stops at it and what finished is still written
+    ran = command.run(session, problem);
+  }
+  if (!ran) {
     endIfInterrupted();
     return endCommand(kBatchRefused, problem);
   }
   if (!command.exportResults(problem)) return endCommand(kBatchWriteFailed, problem);
   endIfInterrupted();
-  if (options.report) {
+  if (options.report && command.report) {
     ReportData report;
     command.report(report);
     if (options.logP) report.pAxis = ReportData::PAxis::log;

@@ -28,7 +28,7 @@ struct CommandSteps {
   std::function<bool(const BatchSession& session, std::string& problem)> run;
   // Writes the results; false: kBatchWriteFailed with one line in `problem`.
   std::function<bool(std::string& problem)> exportResults;
-  std::function<void(ReportData& report)> report;  // the report's data, with --report
+  std::function<void(ReportData& report)> report;  // the report's data, with --report; empty: none
   std::function<void()> results;                   // after the files, what goes to stdout; empty: nothing
   std::function<int()> close;                      // the closing line on stderr; returns the exit status
 };

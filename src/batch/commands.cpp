@@ -18,6 +18,7 @@
 #include "batch/options.h"
 #include "batch/replications/runner.h"
 #include "batch/report/from_sweep.h"
+#include "batch/studies/study_command.h"
 #include "batch/sweep_command.h"
 #include "results/results_file.h"
 
@@ -86,6 +87,7 @@ int showResults(const BatchOptions& options) {
 }  // namespace
 
 int runBatch(int argc, const char* const* argv) {
+  if (isStudyCommand(argc, argv)) return runStudyCommand(argc, argv);
   BatchRequest request;
   parseBatchOptions(argc, argv, request);
   switch (request.command) {

@@ -19,6 +19,19 @@
 
 namespace {
 
+// An exact value on the terminal: six digits, or "<1e-290".
+std::string exactColumn(double value, bool underflow) {
+  if (underflow) return "<" + doubleText(kUnderflowLimit);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// The shortest text of an exact value, or "<1e-290" when it underflowed.
+std::string exactText(double value, bool underflow) {
+  return underflow ? "<" + doubleText(kUnderflowLimit) : doubleText(value);
+}
+
 ModelParams paramsOf(const BatchOptions& options) {
   ModelParams params{};
   setModelParams(options.params.sourceRate[1], options.params.sourceRate[2], options.params.sourceRate[3], options.params.rateFrom,
@@ -51,14 +64,16 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
     for (int k = 1; k <= 3; ++k) {
       exact.step[i].P[k] = solution.P[k];
       exact.step[i].M[k] = solution.M[k];
+      exact.step[i].underflowP[k] = solution.underflowP[k];
+      exact.step[i].underflowM[k] = solution.underflowM[k];
     }
   }
   return true;
 }
 
 void appendExactCsv(const ExactStep& step, std::string& csv) {
-  for (int k = 1; k <= 3; ++k) csv += "," + doubleText(step.P[k]);
-  for (int k = 1; k <= 3; ++k) csv += "," + doubleText(step.M[k]);
+  for (int k = 1; k <= 3; ++k) csv += "," + exactText(step.P[k], step.underflowP[k]);
+  for (int k = 1; k <= 3; ++k) csv += "," + exactText(step.M[k], step.underflowM[k]);
 }
 
 bool exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table) {
@@ -81,8 +96,9 @@ void formatExactTable(const ExactSweep& exact, std::string& text) {
   for (int i = 1; i <= exact.count; ++i) {
     for (int k = 1; k <= 3; ++k) {
       char line[128];
-      std::snprintf(line, sizeof line, "%-8s %-7d %-12.6g %-12.6g\n", storedRealText(exact.rate[i]).c_str(), k,
-                    exact.step[i].P[k], exact.step[i].M[k]);
+      const ExactStep& e = exact.step[i];
+      std::snprintf(line, sizeof line, "%-8s %-7d %-12s %-12s\n", storedRealText(exact.rate[i]).c_str(), k,
+                    exactColumn(e.P[k], e.underflowP[k]).c_str(), exactColumn(e.M[k], e.underflowM[k]).c_str());
       text += line;
     }
   }
@@ -133,11 +149,13 @@ void formatComparisonHeader(const char* what, std::string& text) {
   text += line;
 }
 
-void formatComparisonLine(Real rate, int source, const ComparedValue& P, double exactP, const ComparedValue& M,
-                          double exactM, std::string& text) {
+void formatComparisonLine(Real rate, int source, const ComparedValue& P, const ComparedValue& M,
+                          const ExactStep& exact, std::string& text) {
+  const int k = source;
   char line[256];
-  std::snprintf(line, sizeof line, "%-8s %-7d %s %-11.6g %s %-11.6g\n", storedRealText(rate).c_str(), source,
-                comparedText(P, exactP).c_str(), exactP, comparedText(M, exactM).c_str(), exactM);
+  std::snprintf(line, sizeof line, "%-8s %-7d %s %-11s %s %-11s\n", storedRealText(rate).c_str(), k,
+                comparedText(P, exact.P[k]).c_str(), exactColumn(exact.P[k], exact.underflowP[k]).c_str(),
+                comparedText(M, exact.M[k]).c_str(), exactColumn(exact.M[k], exact.underflowM[k]).c_str());
   text += line;
 }
 
@@ -150,8 +168,7 @@ void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, c
     const BatchStep& s = steps.step[i];
     for (int k = 1; k <= 3; ++k) {
       formatComparisonLine(table.rate[i], k, realizationValue(s, k, table.P[i][k], s.relErrP[k], true),
-                           exact.step[i].P[k], realizationValue(s, k, table.M[i][k], s.relErrM[k], false),
-                           exact.step[i].M[k], text);
+                           realizationValue(s, k, table.M[i][k], s.relErrM[k], false), exact.step[i], text);
     }
   }
 }

@@ -16,6 +16,10 @@
 struct ExactStep {
   OneBased<double, 3> P;
   OneBased<double, 3> M;
+  // The value is too small for a double to keep accurately (P or M is 0
+  // then): written as "<1e-290" (kUnderflowLimit) instead of a number.
+  OneBased<bool, 3> underflowP;
+  OneBased<bool, 3> underflowM;
 };
 
 struct ExactSweep {
@@ -35,7 +39,7 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
 
 // The CSV columns of the exact values: a header part ",P1exact,...,M3exact"
 // and a row part, each value the shortest text that reads back as the same
-// double.
+// double, or "<1e-290" for one below the range the solution keeps.
 constexpr const char* kExactCsvHeader = ",P1exact,P2exact,P3exact,M1exact,M2exact,M3exact";
 void appendExactCsv(const ExactStep& step, std::string& csv);
 
@@ -49,8 +53,8 @@ struct ComparedValue {
 // The header of a comparison table whose simulated columns are `what`, and
 // one line of it.
 void formatComparisonHeader(const char* what, std::string& text);
-void formatComparisonLine(Real rate, int source, const ComparedValue& P, double exactP, const ComparedValue& M,
-                          double exactM, std::string& text);
+void formatComparisonLine(Real rate, int source, const ComparedValue& P, const ComparedValue& M,
+                          const ExactStep& exact, std::string& text);
 
 // --exact: a table for the terminal, one line per device rate and source:
 // the simulated P and M with their 95% half-widths, whether the exact value

@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "batch/exact_values.h"
@@ -22,6 +24,7 @@
 #include "platform/version.h"
 #include "shell/sweep_check.h"
 #include "textbook/engine.h"
+#include "textbook/variant_model.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ enum OptionId {
   kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
   kArrivalRates,                                          // the textbook model's other way to give the sources
+  kModelFile,                                             // a variant of the textbook model
   kReport, kExact, kExactOnly, kLogP,                     // flags, given or not
   kOptionCount
 };
@@ -43,6 +47,29 @@ struct RawOptions {
 };
 
 // ---- Reading the values -----------------------------------------------------
+
+// The bytes of a file; false with the reason in `failure`.
+bool readWholeFile(const std::string& path, std::string& text, std::string& failure) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    failure = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+    if (text.size() > (1u << 24)) {
+      std::fclose(file);
+      failure = "larger than 16 MiB, which no model file is";
+      return false;
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) failure = "could not be read";
+  return !failed;
+}
 
 // A text with its decimal commas made points, when that makes it a number.
 bool commaIsDecimal(std::string_view text, std::string& withPoint) {
@@ -287,7 +314,7 @@ bool readReport(const RawOptions& raw, BatchOptions& options, std::string&) {
   return true;
 }
 bool readModel(const RawOptions& raw, BatchOptions& options, std::string& problem) {
-  const std::string& model = raw.text[kModel];
+  const std::string& model = options.modelFile.empty() ? raw.text[kModel] : std::string("textbook");
   if (model != "program" && model != "textbook") {
     problem = problemLine("--model: " + inQuotes(model) +
                           " is not a model; give program (the program's own) or textbook");
@@ -300,6 +327,46 @@ bool readModel(const RawOptions& raw, BatchOptions& options, std::string& proble
   }
   return true;
 }
+const char* optionName(int id);  // from the table below
+
+// --model-file: the variant it describes, read whole before anything runs;
+// the options that describe today's three-source model cannot go with it.
+// Read before the model: with a model file the model is the textbook one.
+bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kModelFile]) return true;
+  for (int id : {kSources, kModel, kShape, kCapacity, kOrder}) {
+    if (raw.given[id]) {
+      problem = problemLine(std::string(optionName(id)) +
+                            " cannot go with --model-file: the file describes the whole model");
+      return false;
+    }
+  }
+  for (int id : {kReplications, kJobs}) {
+    if (raw.given[id]) {
+      problem = problemLine(std::string(optionName(id)) + " does not yet work with --model-file");
+      return false;
+    }
+  }
+  if (options.report) {
+    problem = problemLine("--report does not yet work with --model-file");
+    return false;
+  }
+  const std::string& path = raw.text[kModelFile];
+  std::string text;
+  std::string failure;
+  if (!readWholeFile(path, text, failure)) {
+    problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
+    return false;
+  }
+  if (!readVariantModel(text, options.variant, failure)) {
+    problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
+    return false;
+  }
+  options.modelFile = path;
+  options.variantSweep = raw.given[kFrom] || raw.given[kTo] || raw.given[kStep];
+  return true;
+}
+
 bool readShape(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   std::uint64_t whole = 0;
   if (!readWhole("--shape", raw.text[kShape], 1, kTextbookMaxShape, whole, problem)) return false;
@@ -360,9 +427,10 @@ bool readExactOnly(const RawOptions& raw, BatchOptions& options, std::string& pr
 // ---- The table --------------------------------------------------------------
 
 // What an option belongs to, which is also the order they are read in: the
-// command's own (any command takes them), then the model (which the rest is
-// read against), then the sweep. Only the command's own go with --show.
-enum class Part { command, model, sweep };
+// command's own (any command takes them), then the model file (which, when
+// given, makes the model the textbook one), then the model (which the rest
+// is read against), then the sweep. Only the command's own go with --show.
+enum class Part { command, modelFile, model, sweep };
 
 // The models an option applies to.
 enum class Models { both, textbookOnly };
@@ -411,6 +479,8 @@ const OptionDef kOptions[kOptionCount] = {
      Part::model, Models::textbookOnly, &readSeed},
     {"--arrival-rates", "A1,A2,A3", "textbook model: arrival rates instead of --sources; phase rate = A x shape",
      nullptr, "33,33,30", Part::sweep, Models::textbookOnly, &readArrivalRates},
+    {"--model-file", "FILE", "textbook model of a variant described in FILE (JSON; see the README)", nullptr,
+     "variant.json", Part::modelFile, Models::both, &readModelFile},
     {"--report", nullptr, "write report.html and report.pdf as well", nullptr, nullptr, Part::command, Models::both,
      &readReport},
     {"--exact", nullptr, "textbook model: the exact P and M beside the simulated ones in results.csv", nullptr,
@@ -420,6 +490,8 @@ const OptionDef kOptions[kOptionCount] = {
     {"--log-p", nullptr, "the report's P on a log axis (the textbook model's when P spans decades)", nullptr,
      nullptr, Part::command, Models::both, &readLogP},
 };
+
+const char* optionName(int id) { return kOptions[id].name; }
 
 bool isFlag(const OptionDef& def) { return def.valueName == nullptr; }
 
@@ -551,7 +623,8 @@ constexpr const char* kFooter =
     "each source's phase rate: with --shape N its arrival rate is the phase rate\n"
     "over N, so a new shape changes the load; --arrival-rates A1,A2,A3 holds the\n"
     "arrival rates instead (phase rate A x N). --exact adds the exact P1..P3 and\n"
-    "M1..M3 of the textbook model to results.csv and compares them on stdout\n"
+    "M1..M3 of the textbook model to results.csv (a value too small for a double\n"
+    "to keep reads <1e-290) and compares them on stdout\n"
     "(with --replications, the means over the replications, and summary.csv gets\n"
     "them too); --exact-only computes them without simulating, at up to 1000\n"
     "device rates (results.csv, run.json, the report, the table on stdout; the six\n"
@@ -579,6 +652,13 @@ constexpr const char* kFooter =
     "--show FILE runs nothing: it writes results.csv (rate, P and M; the columns a\n"
     "results file does not hold left empty), run.json and the charts from a saved\n"
     "laststat.rez, and with --report the report of it.\n"
+    "\n"
+    "--study FILE runs a study: the sweeps of every combination of the values a JSON\n"
+    "file lists, each replication of each a unit in DIR/<scenario>/rep-NNN of --out,\n"
+    "then merges them into study.csv and study.json. Run again, it resumes where it\n"
+    "stopped. With it: --jobs J (units at once), --status, --units (those still to\n"
+    "run), --unit K (unit K alone), --merge, --report, --slurm (a Slurm job array\n"
+    "and a merge job after it) with --slurm-option OPTION and --dry-run.\n"
     "\n"
     "Progress goes to stderr: one line per realization, a live bar on a terminal,\n"
     "and otherwise a line about every 10 seconds of a long realization.\n"
@@ -652,7 +732,8 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     request.command = BatchCommand::showResults;
     return;
   }
-  if (readPart(Part::command, raw, options, request.text) && readPart(Part::model, raw, options, request.text) &&
+  if (readPart(Part::command, raw, options, request.text) && readPart(Part::modelFile, raw, options, request.text) &&
+      readPart(Part::model, raw, options, request.text) &&
       readPart(Part::sweep, raw, options, request.text) && checkSweep(options, request.text)) {
     request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
   }

@@ -13,6 +13,7 @@
 #include "platform/stored_real.h"
 #include "shell/program.h"
 #include "textbook/settings.h"
+#include "textbook/variant_model.h"
 
 struct BatchOptions {
   ModelParams params;            // --sources (default 100, 101, 92), --from (20), --to (30), --step (1),
@@ -31,6 +32,10 @@ struct BatchOptions {
   bool logP;                     // --log-p: the report's P on a log axis
   int replications;              // --replications; 0: one sweep, no replications
   int jobs;                      // --jobs: replications run at once; 0: one per processor
+  std::string modelFile;         // --model-file; empty: the model of --model and its options
+  VariantModel variant;          // the model file's model
+  bool variantSweep;             // --from, --to or --step given with --model-file: the device rate is swept
+                                 // (the service keeps its shape); else one realization at the file's rate
 };
 
 // The cap on the events of one realization when --max-events is not given:

@@ -18,6 +18,7 @@
 #include "batch/progress.h"
 #include "batch/report/from_sweep.h"
 #include "batch/run.h"
+#include "batch/variant_sweep.h"
 #include "shell/program.h"
 
 const std::vector<const char*> kTableOutputs = {kCsvName,       kJsonName,      kChartNames[1], kChartNames[2],
@@ -76,6 +77,7 @@ int runExactOnly(const BatchOptions& options) {
 }  // namespace
 
 int runSweep(const BatchOptions& options) {
+  if (!options.modelFile.empty()) return runVariantSweep(options);
   if (options.exactOnly) return runExactOnly(options);
   const ResultsTable& table = program.resultsTable;
   ExactSweep exact;

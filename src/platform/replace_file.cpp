@@ -194,6 +194,7 @@ void abandonReplacement(FileReplacement& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
+  file.temporary.clear();  // a second call removes nothing
   release(file);
 }
 

@@ -21,8 +21,8 @@ struct FileFault {
 struct FileReplacement {
   std::string path;       // the file it replaces
   std::string temporary;  // where its bytes go until then
-  int fd;                 // the temporary file, open until finished; -1: none
-  int slot;               // its entry among the temporary files a signal removes; -1: none
+  int fd = -1;            // the temporary file, open until finished; -1: none
+  int slot = -1;          // its entry among the temporary files a signal removes; -1: none
 };
 
 // Creates the temporary file of `path`, new, under a name of its own in the
@@ -36,7 +36,8 @@ bool writeReplacement(FileReplacement& file, const void* data, std::size_t size,
 // Flushes the temporary file to the disk, renames it over `file.path` (a
 // link of that name is replaced, not followed) and flushes the folder.
 bool finishReplacement(FileReplacement& file, FileFault& fault);
-// Removes the temporary file; the file at `file.path` stays as it was.
+// Removes the temporary file, if any is left; the file at `file.path` stays
+// as it was.
 void abandonReplacement(FileReplacement& file);
 // Each step above returns false with `fault` filled when it failed; the
 // temporary file is then gone and `path` is as it was.

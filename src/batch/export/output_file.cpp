@@ -12,14 +12,15 @@
 
 namespace {
 
-volatile sig_atomic_t pending = 0;  // the signal kept for the end of the work under way; 0: none
+volatile sig_atomic_t deferring = 0;  // a SignalDeferral is in force
+volatile sig_atomic_t pending = 0;    // the signal kept for the end of the work under way; 0: none
 const std::atomic<int>* followed = nullptr;  // a parent's stop request (replications), or none
 
 void removeTemporaries(int signal) {
-  // The first signal is kept: the sweep stops at its next check, what
-  // finished is written, and then the process ends by it. A second one (or
-  // one outside that) ends the process at once.
-  if (pending == 0) {
+  // While a sweep runs the first signal is kept: the sweep stops at its
+  // next check, what finished is written, and then the process ends by it.
+  // A second one, or one at any other time, ends the process at once.
+  if (deferring != 0 && pending == 0) {
     pending = signal;
     return;
   }
@@ -48,6 +49,10 @@ OutputSignalGuard::OutputSignalGuard() {
   ::sigaction(SIGTERM, &action, &terminate_);
 }
 
+SignalDeferral::SignalDeferral() { deferring = 1; }
+
+SignalDeferral::~SignalDeferral() { deferring = 0; }
+
 int pendingSignal() { return pending != 0 ? static_cast<int>(pending) : followed != nullptr ? followed->load() : 0; }
 
 void followStopRequests(const std::atomic<int>* request) { followed = request; }
@@ -70,7 +75,7 @@ bool beginOutput(const std::string& name, FileReplacement& out, std::string& pro
   return beginReplacement(name.c_str(), out, fault) || failed(name, fault, problem);
 }
 
-bool writeOutput(FileReplacement& out, const std::string& bytes, std::string& problem) {
+bool writeOutput(FileReplacement& out, std::string_view bytes, std::string& problem) {
   FileFault fault;
   return writeReplacement(out, bytes.data(), bytes.size(), fault) || failed(out.path, fault, problem);
 }
@@ -79,6 +84,8 @@ bool finishOutput(FileReplacement& out, std::string& problem) {
   FileFault fault;
   return finishReplacement(out, fault) || failed(out.path, fault, problem);
 }
+
+void abandonOutput(FileReplacement& out) { abandonReplacement(out); }
 
 bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem) {
   FileReplacement out;

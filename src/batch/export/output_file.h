@@ -1,18 +1,20 @@
 // An output of smo-batch written whole or not at all, as every file is
 // (platform/replace_file.h): its bytes go to a new temporary file beside it,
 // which is renamed over NAME once complete and on the disk, so a reader or
-// a kill never sees a cut file. While output signals are installed, the
-// first SIGINT or SIGTERM is kept (pendingSignal): the command stops its
-// sweep at the next check, writes what finished and ends by that signal
-// (endByPendingSignal); a second one removes the temporary files under way
-// and ends the process at once. Failures are said in one line naming the
-// file.
+// a kill never sees a cut file. While output signals are installed, SIGINT
+// and SIGTERM remove the temporary files under way and end the process by
+// the same signal; but while a SignalDeferral is in force (a sweep or
+// replications running) the first one is kept (pendingSignal): the command
+// stops its sweep at the next check, writes what finished and ends by that
+// signal (endByPendingSignal), and only a second one ends it at once.
+// Failures are said in one line naming the file.
 #pragma once
 
 #include <signal.h>
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "platform/replace_file.h"
 
@@ -30,6 +32,16 @@ class OutputSignalGuard {
   struct sigaction terminate_;
 };
 
+// Keeps the first SIGINT or SIGTERM for its lifetime instead of ending the
+// process at once (inherited by forked children).
+class SignalDeferral {
+ public:
+  SignalDeferral();
+  ~SignalDeferral();
+  SignalDeferral(const SignalDeferral&) = delete;
+  SignalDeferral& operator=(const SignalDeferral&) = delete;
+};
+
 // The signal kept since the guard was installed, or else the one a parent
 // asks to stop by (followStopRequests); 0: none.
 int pendingSignal();
@@ -44,8 +56,10 @@ void followStopRequests(const std::atomic<int>* request);
 // finish; on failure the earlier file stays as it was, the temporary file
 // is gone and `problem` holds one line naming the file.
 bool beginOutput(const std::string& name, FileReplacement& out, std::string& problem);
-bool writeOutput(FileReplacement& out, const std::string& bytes, std::string& problem);
+bool writeOutput(FileReplacement& out, std::string_view bytes, std::string& problem);
 bool finishOutput(FileReplacement& out, std::string& problem);
+// Gives up an output begun: its temporary file goes, the earlier file stays.
+void abandonOutput(FileReplacement& out);
 
 // `bytes` as the file `name`, in one piece.
 bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem);

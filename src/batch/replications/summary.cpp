@@ -127,8 +127,8 @@ void formatSummaryComparison(const ReplicationSummary& summary, const ExactSweep
   for (int i = 1; i <= count; ++i) {
     const SummaryStep& s = summary.step[i];
     for (int k = 1; k <= 3; ++k) {
-      formatComparisonLine(s.rate, k, meanValue(s.P[k], summaryZeroRefusalBound(s, k)), exact.step[i].P[k],
-                           meanValue(s.M[k], NAN), exact.step[i].M[k], text);
+      formatComparisonLine(s.rate, k, meanValue(s.P[k], summaryZeroRefusalBound(s, k)), meanValue(s.M[k], NAN),
+                           exact.step[i], text);
     }
   }
 }
