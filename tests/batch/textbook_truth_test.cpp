@@ -307,6 +307,16 @@ TEST_F(TextbookTruthTest, ExactOnlyIsACalculationOfUpToAThousandRates) {
   EXPECT_FALSE(fs::exists("many/chart-P1.png"));
   EXPECT_FALSE(fs::exists("many/laststat.rez"));
 
+  // A value below a double's range says so in the report and on stdout, not 0.
+  testing::internal::CaptureStdout();
+  status = batch({"--model", "textbook", "--order", "fifo", "--exact-only", "--capacity", "64", "--from", "1000", "--to",
+                  "1000", "--report", "--out", "tiny"},
+                 err);
+  out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_EQ(occurrences(fileText("tiny/report.html"), "&lt;1e-290"), 3) << "P of the three sources";
+  EXPECT_EQ(occurrences(out, "<1e-290"), 3) << out;
+
   const BatchRequest tooMany = parsed({"--model", "textbook", "--exact-only", "--from", "11", "--to", "1011"});
   EXPECT_EQ(tooMany.command, BatchCommand::refuse);
   EXPECT_NE(tooMany.text.find("1000"), std::string::npos) << tooMany.text;

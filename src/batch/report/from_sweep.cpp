@@ -46,14 +46,26 @@ void fillValues(const ResultsTable& table, int i, ReportRow& row) {
 
 }  // namespace
 
+namespace {
+
+// The exact values of one rate into its row; one below a double's range is
+// marked and drawn nowhere.
+void setExactValues(const ExactStep& step, ReportRow& row) {
+  for (int k = 1; k <= 3; ++k) {
+    row.P[k].exactUnderflow = step.underflowP[k];
+    row.M[k].exactUnderflow = step.underflowM[k];
+    row.P[k].exact = step.underflowP[k] ? NAN : step.P[k];
+    row.M[k].exact = step.underflowM[k] ? NAN : step.M[k];
+  }
+}
+
+}  // namespace
+
 void addExactValues(const ExactSweep& exact, ReportData& data) {
   const int count = std::min<int>(exact.count, static_cast<int>(data.rows.size()));
   for (int i = 1; i <= count; ++i) {
     ReportRow& row = data.rows[static_cast<std::size_t>(i - 1)];
-    for (int k = 1; k <= 3; ++k) {
-      row.P[k].exact = exact.step[i].P[k];
-      row.M[k].exact = exact.step[i].M[k];
-    }
+    setExactValues(exact.step[i], row);
   }
 }
 
@@ -143,10 +155,7 @@ void reportFromExact(const BatchOptions& options, const ExactSweep& exact, Repor
   for (int i = 1; i <= exact.count; ++i) {
     ReportRow row;
     row.rate = exact.rate[i].value();
-    for (int k = 1; k <= 3; ++k) {
-      row.P[k].exact = exact.step[i].P[k];
-      row.M[k].exact = exact.step[i].M[k];
-    }
+    setExactValues(exact.step[i], row);
     data.rows.push_back(row);
   }
   data.facts = {{"Model", model.modelFact}};
@@ -160,8 +169,9 @@ void reportFromExact(const BatchOptions& options, const ExactSweep& exact, Repor
        {"Method", "nothing simulated: the stationary solution of the textbook model, from the chain of service "
                   "starts (what waits in the buffer and how far each source is into its interval), one service "
                   "by uniformization, the chain solved by state reduction, the time averages over one cycle"},
-       {"Accuracy", "about 1e-13 relative in P and M (the series of one service cut where what it leaves out "
-                    "is below 1e-17; the rest sums and products of positive numbers)"},
+       {"Accuracy", "about 1e-13 relative in every P and M (each service's series summed until what it would "
+                    "still add is below 1e-16 of every chance it has gathered; the rest sums and products of "
+                    "positive numbers); a value below 1e-290 is shown as <1e-290"},
        {"Computed", readableUtcText(std::chrono::system_clock::now())},
        {"Program", std::string(kBatchName) + " " + kSmoVersion}});
 }

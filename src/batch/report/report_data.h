@@ -19,6 +19,7 @@ struct ReportValue {
   double value = NAN;      // the simulated value: one sweep's, or the mean over replications
   double halfWidth = NAN;  // half-width of the bar: the 95% interval, or P's own precision measure
   double exact = NAN;      // the exact stationary value
+  bool exactUnderflow = false;  // the exact value is below what a double keeps: "<1e-290", no point
   bool noInterval = false; // the value is an estimate without a 95% interval: a hollow grey marker, "no interval"
   double bound = NAN;      // a P of no refusal: its 95% upper bound, drawn as a downward marker; NaN: none
 };

@@ -38,7 +38,7 @@ void formatReportCell(const ReportValue& value, bool simulated, ReportCell& cell
   cell = ReportCell{};
   if (!simulated) {
     // Exact values alone: they are the values.
-    cell.value = std::isfinite(value.exact) ? significant(value.exact, 4) : "–";
+    cell.value = value.exactUnderflow ? "<1e-290" : std::isfinite(value.exact) ? significant(value.exact, 4) : "–";
     return;
   }
   if (!std::isfinite(value.value)) {
@@ -55,6 +55,7 @@ void formatReportCell(const ReportValue& value, bool simulated, ReportCell& cell
     cell.value = significant(value.value, 4);
   }
   if (std::isfinite(value.exact)) cell.exact = "exact " + significant(value.exact, 4);
+  if (value.exactUnderflow) cell.exact = "exact <1e-290";
 }
 
 std::string formatRate(double rate) {
