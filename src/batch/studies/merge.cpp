@@ -17,13 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/batch_messages.h"
-#include "batch/csv_export.h"
+#include "batch/messages.h"
+#include "batch/export/csv.h"
 #include "batch/options.h"
-#include "batch/output_file.h"
-#include "batch/real_text.h"
-#include "batch/replication_result.h"
-#include "batch/replication_summary.h"
+#include "batch/export/output_file.h"
+#include "batch/export/real_text.h"
+#include "batch/replications/result.h"
+#include "batch/replications/summary.h"
+#include "batch/studies/study_report.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"
 #include "platform/version.h"
@@ -39,23 +40,11 @@ using Json = nlohmann::ordered_json;
 // How many missing units are named one by one; the rest are counted.
 constexpr std::int64_t kNamedMissing = 20;
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // An output being streamed: written piece by piece, renamed at the end.
 struct Stream {
-  OutputFile file;
+  FileReplacement file;
   bool ok;
+  std::string problem;  // why a piece could not be written
 };
 
 bool beginStream(const char* name, Stream& stream, std::string& problem) {
@@ -63,12 +52,13 @@ bool beginStream(const char* name, Stream& stream, std::string& problem) {
   return stream.ok;
 }
 
-void put(Stream& stream, std::string_view bytes) { stream.ok = stream.ok && writeAll(stream.file.fd, bytes); }
+void put(Stream& stream, std::string_view bytes) {
+  stream.ok = stream.ok && writeOutput(stream.file, bytes, stream.problem);
+}
 
 bool endStream(Stream& stream, std::string& problem) {
   if (!stream.ok) {
-    problem = problemLine("could not write " + stream.file.name + ": " + std::strerror(errno));
-    abandonOutput(stream.file);
+    problem = stream.problem;  // the temporary file is gone already
     return false;
   }
   return finishOutput(stream.file, problem);
@@ -194,7 +184,9 @@ std::string studyJsonHead(const Study& study) {
       "scenarios: per model, every combination of the fields it takes, the last field changing fastest; "
       "unit k: replication (k - 1) mod replications + 1 of scenario (k - 1) div replications + 1";
   head["seedOfUnit"] = "SplitMix64 mix of (study seed XOR FNV-1a 64 of the scenario's text and the replication)";
-  std::string text = head.dump(2);
+  // The study file's name may be any bytes: those that are not UTF-8 are
+  // written as U+FFFD rather than ending the merge.
+  std::string text = head.dump(2, ' ', false, Json::error_handler_t::replace);
   text.erase(text.find_last_of('}'));
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text + ",\n  \"scenarios\": [";
@@ -203,8 +195,9 @@ std::string studyJsonHead(const Study& study) {
 }  // namespace
 
 int mergeStudy(const Study& study, bool report, MergeTally& tally) {
-  (void)report;
   tally = MergeTally{};
+  StudyReport studyReport;
+  if (report) beginStudyReport(study, studyReport);
   std::string problem;
   Stream csv{}, json{};
   if (!beginStream(kStudyCsvName, csv, problem) || !beginStream(kStudyJsonName, json, problem)) {
@@ -275,12 +268,13 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
       if (::chdir("..") != 0) written = false;
       rows.clear();
       appendRows(scenario, summary, exact, rows);
+      if (report) addScenarioToReport(scenario, summary, exact, studyReport);
       put(csv, rows);
       entry["summary"] = scenario.id + "/" + kSummaryCsvName;
     } else {
       entry["summary"] = nullptr;
     }
-    put(json, (s == 1 ? "\n    " : ",\n    ") + entry.dump());
+    put(json, (s == 1 ? "\n    " : ",\n    ") + entry.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
   Json counts;
   for (const UnitState state :
@@ -296,6 +290,10 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
     return kBatchWriteFailed;
   }
   if (!endStream(csv, problem) || !endStream(json, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
+  if (report && !writeStudyReport(studyReport, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }

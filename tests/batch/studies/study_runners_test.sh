@@ -36,6 +36,17 @@ grep -q "^18 units: 0 complete before, 18 run now, 0 failed" one.log || fail "--
 cmp one/study.csv four/study.csv || fail "--jobs 4 gave another study.csv"
 cmp one/study.json four/study.json || fail "--jobs 4 gave another study.json"
 
+# The report of the merge: a comparison of P and of M for each of the three
+# varied parameters, a section per scenario, a page that parses and a PDF.
+"$batch" --study study.json --out four --merge --report 2>report.log || fail "--merge --report: status $?"
+[ "$(grep -c "<section>" four/report.html)" -eq 6 ] || fail "report.html has not a section per scenario"
+for title in "P by model" "M by model" "P by sources" "P by capacity" "M by capacity"; do
+  grep -q "$title" four/report.html || fail "report.html lacks the chart $title"
+done
+if command -v xmllint >/dev/null 2>&1; then xmllint --noout four/report.html || fail "report.html does not parse"; fi
+[ "$(head -c 5 four/report.pdf)" = "%PDF-" ] || fail "report.pdf is not a PDF"
+cmp one/study.csv four/study.csv || fail "--report changed study.csv"
+
 # Unit by unit, in reverse order, then the merge.
 for unit in $("$batch" --study study.json --out byunit --units | sort -rn); do
   "$batch" --study study.json --out byunit --unit "$unit" 2>>byunit.log || fail "--unit $unit: status $?"
@@ -140,5 +151,13 @@ grep -q "laststat.rez is a folder" "broken/$scenario/rep-001/progress.log" || fa
 [ "$("$batch" --study single.json --out broken --units)" = "2" ] || fail "--units does not list the failed unit"
 grep -q "^$scenario," broken/study.csv && fail "the scenario without a complete unit has rows"
 [ "$(grep -c . broken/study.csv)" -eq $((1 + 2 * 3)) ] || fail "the complete scenario lacks rows"
+
+# A study file whose name is not UTF-8 (Latin-1 here) is merged all the
+# same; study.json writes the bytes it cannot keep as U+FFFD.
+cp study.json "$(printf '\xe9tude.json')"
+"$batch" --study "$(printf '\xe9tude.json')" --out one --merge 2>latin1.log ||
+  fail "a study file named in Latin-1: status $? $(cat latin1.log)"
+grep -q "\"studyFile\": \"$(printf '\xef\xbf\xbd')tude.json\"" one/study.json ||
+  fail "study.json does not name the study file: $(grep studyFile one/study.json)"
 
 echo "all study runs agree"
