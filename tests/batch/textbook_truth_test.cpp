@@ -314,7 +314,7 @@ TEST_F(TextbookTruthTest, ExactOnlyIsACalculationOfUpToAThousandRates) {
                  err);
   out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(status, 0) << err;
-  EXPECT_EQ(occurrences(fileText("tiny/report.html"), "&lt;1e-290"), 3) << "P of the three sources";
+  EXPECT_EQ(occurrences(fileText("tiny/report.html"), "<td><span>&lt;1e-290</span>"), 3) << "P of the three sources";
   EXPECT_EQ(occurrences(out, "<1e-290"), 3) << out;
 
   const BatchRequest tooMany = parsed({"--model", "textbook", "--exact-only", "--from", "11", "--to", "1011"});
