@@ -11,6 +11,7 @@
 
 #include "theory/exact_solution.h"
 #include "theory/variant_buffer.h"
+#include "theory/variant_embedded.h"
 
 namespace {
 
@@ -171,12 +172,7 @@ bool variantSolvable(const VariantModel& m, std::string& reason) {
       return false;
     }
   }
-  if (m.service.kind == DistributionKind::constant) {
-    if (embeddedChainFits(m)) return true;
-    reason = "constant service is solved exactly only with up to three exponential or erlang sources of one "
-             "shape, fifo or lifo, refusing the newcomer, at least one place; simulate without --exact";
-    return false;
-  }
+  if (m.service.kind == DistributionKind::constant) return embeddedChainFits(m) || embeddedChainSolvable(m, reason);
   if (!isPhaseType(m.service)) {
     reason = "uniform service has no finite phase description, so there is no exact solution; simulate without "
              "--exact";
@@ -203,7 +199,11 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
   solution.method = "ctmc";
   if (!variantSolvable(m, solution.reason)) return;
   if (m.service.kind == DistributionKind::constant) {
-    solveByEmbeddedChain(m, solution);
+    if (embeddedChainFits(m)) {
+      solveByEmbeddedChain(m, solution);
+    } else {
+      solveEmbeddedChain(m, solution);
+    }
     return;
   }
 
