@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "batch/replications/summary.h"
+#include "batch/export/real_text.h"
 
 namespace {
 
