@@ -146,7 +146,8 @@ std::string programFile() {
 bool enterStudyFolder(const std::string& folder, std::string& problem) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
-    if (errno != ENOENT || ::mkdir(folder.c_str(), 0777) != 0) {
+    // Units started at once (GNU parallel, a Slurm array) may each make it.
+    if (errno != ENOENT || (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)) {
       problem = problemLine("--out " + inQuotes(folder) + ": " + std::strerror(errno));
       return false;
     }

@@ -64,6 +64,14 @@ else
   echo "GNU parallel is not installed; its run is skipped" >&2
 fi
 
+# Units started at the same instant on a folder not yet made all make it.
+pids=()
+for unit in $(seq 1 12); do
+  "$batch" --study study.json --out burst --unit "$unit" 2>>burst.log &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || fail "a unit started at once with others failed: $(grep -v done burst.log)"; done
+
 # Two runners at once on one folder: every unit run exactly once.
 "$batch" --study study.json --out twice --jobs 3 2>twice-a.log &
 first=$!
