@@ -20,3 +20,4 @@ add_test(NAME batch_replications
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(batch_replications PROPERTIES
                      PASS_REGULAR_EXPRESSION "3 replications \\(0 failed\\), 2 at a time")
+include(${CMAKE_CURRENT_LIST_DIR}/reliability_tests.cmake)
