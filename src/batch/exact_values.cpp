@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "batch/batch_messages.h"
-#include "batch/real_text.h"
+#include "batch/messages.h"
+#include "batch/export/real_text.h"
 #include "params/model_params.h"
 #include "results/chart_scaling.h"
 #include "shell/sweep_check.h"
@@ -23,10 +23,15 @@ std::string shortestText(double x) {
   return error == std::errc{} ? std::string(text, end) : std::string();
 }
 
+// The shortest text of an exact value, or "<1e-290" when it underflowed.
+std::string exactText(double value, bool underflow) {
+  return underflow ? "<" + shortestText(kUnderflowLimit) : shortestText(value);
+}
+
 ModelParams paramsOf(const BatchOptions& options) {
   ModelParams params{};
-  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
-                 options.rateStep, options.rateTo, params);
+  setModelParams(options.params.sourceRate[1], options.params.sourceRate[2], options.params.sourceRate[3], options.params.rateFrom,
+                 options.params.rateStep, options.params.rateTo, params);
   return params;
 }
 
@@ -37,7 +42,7 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
   planRateSweep(paramsOf(options), plan);
   exact.count = plan.realizations < maxSteps ? plan.realizations : maxSteps;
   OneBased<double, 3> sourceRate;
-  for (int k = 1; k <= 3; ++k) sourceRate[k] = options.sourceRate[k].value();
+  for (int k = 1; k <= 3; ++k) sourceRate[k] = options.params.sourceRate[k].value();
   for (int i = 1; i <= exact.count; ++i) {
     exact.rate[i] = plan.rate[i];
     ExactSolution solution;
@@ -50,14 +55,16 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
     for (int k = 1; k <= 3; ++k) {
       exact.step[i].P[k] = solution.P[k];
       exact.step[i].M[k] = solution.M[k];
+      exact.step[i].underflowP[k] = solution.underflowP[k];
+      exact.step[i].underflowM[k] = solution.underflowM[k];
     }
   }
   return true;
 }
 
 void appendExactCsv(const ExactStep& step, std::string& csv) {
-  for (int k = 1; k <= 3; ++k) csv += "," + shortestText(step.P[k]);
-  for (int k = 1; k <= 3; ++k) csv += "," + shortestText(step.M[k]);
+  for (int k = 1; k <= 3; ++k) csv += "," + exactText(step.P[k], step.underflowP[k]);
+  for (int k = 1; k <= 3; ++k) csv += "," + exactText(step.M[k], step.underflowM[k]);
 }
 
 void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table) {
@@ -97,6 +104,14 @@ std::string withInterval(double value, double relErr, double exactValue) {
   return text;
 }
 
+// An exact value on the terminal: six digits, or "<1e-290".
+std::string exactColumn(double value, bool underflow) {
+  if (underflow) return "<" + shortestText(kUnderflowLimit);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 }  // namespace
 
 void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, const ExactSweep& exact,
@@ -107,11 +122,12 @@ void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, c
     for (int k = 1; k <= 3; ++k) {
       const BatchStep& s = steps.step[i];
       char line[256];
-      std::snprintf(line, sizeof line, "%-8s %-7d %s %-11.6g %s %-11.6g\n", storedRealText(table.rate[i]).c_str(), k,
-                    withInterval(table.P[i][k].value(), s.relErrP[k].value(), exact.step[i].P[k]).c_str(),
-                    exact.step[i].P[k],
-                    withInterval(table.M[i][k].value(), s.relErrM[k].value(), exact.step[i].M[k]).c_str(),
-                    exact.step[i].M[k]);
+      const ExactStep& e = exact.step[i];
+      std::snprintf(line, sizeof line, "%-8s %-7d %s %-11s %s %-11s\n", storedRealText(table.rate[i]).c_str(), k,
+                    withInterval(table.P[i][k].value(), s.relErrP[k].value(), e.P[k]).c_str(),
+                    exactColumn(e.P[k], e.underflowP[k]).c_str(),
+                    withInterval(table.M[i][k].value(), s.relErrM[k].value(), e.M[k]).c_str(),
+                    exactColumn(e.M[k], e.underflowM[k]).c_str());
       text += line;
     }
   }

@@ -14,6 +14,10 @@
 struct ExactStep {
   OneBased<double, 3> P;
   OneBased<double, 3> M;
+  // The value is too small for a double to keep accurately (P or M is 0
+  // then): written as "<1e-290" (kUnderflowLimit) instead of a number.
+  OneBased<bool, 3> underflowP;
+  OneBased<bool, 3> underflowM;
 };
 
 struct ExactSweep {
@@ -28,7 +32,7 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
 
 // The CSV columns of the exact values: a header part ",P1exact,...,M3exact"
 // and a row part, each value the shortest text that reads back as the same
-// double.
+// double, or "<1e-290" for one below the range the solution keeps.
 constexpr const char* kExactCsvHeader = ",P1exact,P2exact,P3exact,M1exact,M2exact,M3exact";
 void appendExactCsv(const ExactStep& step, std::string& csv);
 

@@ -11,6 +11,7 @@ struct CycleTotals {
   double idle;         // mean idle time per cycle
   double emptyStart;   // the chance that a service starts with the buffer empty
   double states;       // states of the embedded chain that was solved
+  int terms;           // the most terms of the uniformization series a service took
   // Per source on, in the order of PhaseSpace::source:
   double refused[3];    // requests refused per cycle
   double waiting[3];    // time integral of the number of its requests waiting

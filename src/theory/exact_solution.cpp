@@ -7,14 +7,16 @@
 #include <cstdio>
 
 #include "theory/count_chain.h"
+#include "theory/lifo_places.h"
 #include "theory/phase_space.h"
 #include "theory/poisson_weights.h"
+#include "theory/service_transient.h"
 #include "theory/word_chain.h"
 
 namespace {
 
 // Empty when the model can be solved, else the one-line reason.
-std::string checkModel(const TextbookModel& model) {
+std::string checkModel(const TextbookModel& model, ExactMethod method) {
   char text[240];
   if (!(model.deviceRate > 0.0) || !std::isfinite(model.deviceRate)) return "the device rate must be above 0";
   if (model.shape < 1) return "the shape must be at least 1";
@@ -41,18 +43,31 @@ std::string checkModel(const TextbookModel& model) {
     return text;
   }
 
-  // Phase states, words and the work of the uniformization and reduction.
+  // Phase states, buffer contents and the work of the uniformization and
+  // reduction. The series takes at least (capacity + sources) * shape
+  // terms and about the mean plus 12 times its square root.
   const double phases = std::pow(static_cast<double>(model.shape), on);
-  double words = 0.0, levelSize = 1.0, records;
-  for (int l = 0; l <= model.capacity && words < 1e15; ++l, levelSize *= on) words += levelSize;
-  const bool byWord = model.order == QueueOrder::lifo;
-  records = byWord ? words : model.capacity + 1.0;
-  const double terms = steps + 10.0 * std::sqrt(steps) + 20.0;
-  const double storage = phases > 1e8 || words > 1e14
-                             ? 1e300
-                             : byWord ? wordChainStorage(on, static_cast<int>(phases), model.capacity)
-                                      : countChainStorage(static_cast<int>(phases), model.capacity);
-  const double work = phases * terms * records * phases * (on + 3.0) + 2.0 * storage * phases;
+  const double K = model.capacity;
+  const double terms = std::max((K + on) * model.shape, steps + 12.0 * std::sqrt(steps) + 30.0);
+  const bool byWord = method == ExactMethod::words && model.order == QueueOrder::lifo;
+  double records, storage, work;
+  if (byWord) {
+    double words = 0.0, levelSize = 1.0;
+    for (int l = 0; l <= model.capacity && words < 1e15; ++l, levelSize *= on) words += levelSize;
+    records = words;
+    storage = phases > 1e8 || words > 1e14 ? 1e300 : wordChainStorage(on, static_cast<int>(phases), model.capacity);
+    work = phases * terms * records * phases * (on + 3.0) + 2.0 * storage * phases;
+  } else {
+    // The count chain, and for last-in first-out a labelled transient and
+    // a back-substitution per place.
+    records = K + 1.0;
+    const double states = K * phases;
+    const bool lifo = model.order == QueueOrder::lifo;
+    storage = phases > 1e8 || K > 1e6 ? 1e300 : countChainStorage(static_cast<int>(phases), model.capacity) +
+                                                      (lifo ? 4.0 * (K + 1.0) * on * phases + 6.0 * states : 0.0);
+    work = phases * terms * records * phases * (on + 3.0) + 2.0 * states * states * phases +
+           (lifo ? K * terms * (K + 1.0) * on * phases * (on + 3.0) + K * on * states * states / 2.0 : 0.0);
+  }
   if (storage >= 1e300) {
     std::snprintf(text, sizeof text, "the state space is too large: %.3g phase states times %.3g buffer contents",
                   phases, records);
@@ -68,11 +83,41 @@ std::string checkModel(const TextbookModel& model) {
   return {};
 }
 
+// The per-cycle totals by the chosen method.
+bool solveChain(const TextbookModel& model, ExactMethod method, const PhaseSpace& space, double serviceTime,
+                const PoissonWeights& weights, CycleTotals& totals, std::string& reason) {
+  if (model.order == QueueOrder::lifo && method == ExactMethod::words)
+    return solveWordChain(space, model.capacity, serviceTime, weights, totals, reason);
+  CountChain chain;
+  buildCountChain(space, model.capacity, serviceTime, weights, chain);
+  LevelWeights levelWeights;
+  if (!reduceCountChain(chain, levelWeights, reason)) return false;
+  countCycleTotals(space, chain, levelWeights, serviceTime, totals);
+  if (model.order == QueueOrder::lifo)
+    lifoWaitingByPlace(space, chain, levelWeights, weights, serviceTime, totals.waiting, totals.terms);
+  return true;
+}
+
+// A value below kUnderflowLimit is not kept with the solution's accuracy:
+// it becomes 0, flagged.
+void markUnderflow(double& value, bool& underflow) {
+  underflow = value < kUnderflowLimit;
+  if (underflow) value = 0.0;
+}
+
 }  // namespace
 
-void solveTextbookModel(const TextbookModel& model, ExactSolution& solution) {
+double lowestDeviceRate(const TextbookModel& model) {
+  double total = 0.0;
+  for (int k = 1; k <= 3; ++k) total += model.sourceRate[k] > 0.0 ? model.sourceRate[k] : 0.0;
+  double rate = total / kMaxStepsPerService;
+  while (rate > 0.0 && total / rate > kMaxStepsPerService) rate = std::nextafter(rate, 2.0 * rate);
+  return rate;
+}
+
+void solveTextbookModel(const TextbookModel& model, ExactSolution& solution, ExactMethod method) {
   solution = ExactSolution{};
-  solution.reason = checkModel(model);
+  solution.reason = checkModel(model, method);
   if (!solution.reason.empty()) return;
 
   PhaseSpace space;
@@ -82,11 +127,7 @@ void solveTextbookModel(const TextbookModel& model, ExactSolution& solution) {
   computePoissonWeights(space.total, serviceTime, weights);
 
   CycleTotals totals;
-  const bool solved = model.order == QueueOrder::lifo
-                          ? solveWordChain(space, model.capacity, serviceTime, weights, totals, solution.reason)
-                          : solveCountChain(space, model.capacity, serviceTime, weights, totals, solution.reason);
-  if (!solved) return;
-
+  if (!solveChain(model, method, space, serviceTime, weights, totals, solution.reason)) return;
   double arrived = 0.0, refused = 0.0;
   for (int i = 0; i < space.sources; ++i) {
     const int k = space.source[i];
@@ -105,8 +146,8 @@ void solveTextbookModel(const TextbookModel& model, ExactSolution& solution) {
   solution.emptyStart = totals.emptyStart;
   solution.meanIdle = totals.idle;
   solution.chainStates = totals.states;
-  solution.poissonTerms = weights.last + 1;
-  solution.truncation = weights.truncation;
+  solution.poissonTerms = totals.terms;
+  solution.truncation = kSeriesTolerance;
 
   bool finite = std::isfinite(solution.busy) && std::isfinite(solution.refusal);
   for (int k = 1; k <= 3; ++k)
@@ -125,5 +166,10 @@ void solveTextbookModel(const TextbookModel& model, ExactSolution& solution) {
     solution.selfCheck = std::max(solution.selfCheck, std::fabs(solution.arrivalRate[k] / rate - 1.0));
   }
   solution.selfCheck = std::max(solution.selfCheck, std::fabs(model.deviceRate * solution.busy / accepted - 1.0));
+  for (int i = 0; i < space.sources; ++i) {
+    const int k = space.source[i];
+    markUnderflow(solution.P[k], solution.underflowP[k]);
+    markUnderflow(solution.M[k], solution.underflowM[k]);
+  }
   solution.solved = true;
 }

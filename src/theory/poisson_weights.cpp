@@ -20,7 +20,7 @@ void computePoissonWeights(double total, double length, PoissonWeights& weights)
       const double ratio = mean / (j + 2);
       const double q = 1.0 - ratio;
       bound = nextW / (q * q * q);
-      if (bound < 1e-17) break;
+      if (bound < kPoissonTailBound) break;
     }
     point.push_back(nextW);
     w = nextW;
@@ -29,14 +29,24 @@ void computePoissonWeights(double total, double length, PoissonWeights& weights)
   weights.last = last;
   weights.truncation = bound;
 
-  // tail[j] = P(N > j) as the sum of the kept terms above j, from the right.
+  // tail[j] = P(N > j) as the sum of the kept terms above j, from the right;
+  // the sums after each term likewise, each with the bound of what is cut.
   weights.time.assign(last + 1, 0.0);
   weights.remaining.assign(last + 1, 0.0);
+  weights.pointAfter.assign(last + 1, 0.0);
+  weights.timeAfter.assign(last + 1, 0.0);
+  weights.remainingAfter.assign(last + 1, 0.0);
   double tail = 0.0;
   double tailSum = 0.0;  // sum of tail[i] for i > j
+  double timeAfter = bound / total, remainingAfter = bound / (total * total);
   for (int j = last; j >= 0; --j) {
+    weights.pointAfter[j] = tail + bound;
+    weights.timeAfter[j] = timeAfter;
+    weights.remainingAfter[j] = remainingAfter;
     weights.remaining[j] = tailSum / (total * total);
     weights.time[j] = tail / total;
+    timeAfter += weights.time[j];
+    remainingAfter += weights.remaining[j];
     tailSum += tail;
     tail += point[j];
   }

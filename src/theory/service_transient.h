@@ -38,11 +38,32 @@ struct ServiceTransient {
   std::vector<double> end;        // the chance of the state at the end of the service
   std::vector<double> time;       // the expected time spent in the state
   std::vector<double> remaining;  // the same weighted by the time left to the end
+  int terms;                      // terms of the series that were summed
 };
+
+// Every entry of a transient that is not 0 is cut from its series with at
+// most this relative error, however small the entry: a service of a fast
+// device that fills the buffer is as rare as 1e-100 and decides P all the
+// same.
+inline constexpr double kSeriesTolerance = 1e-16;
 
 // A service started with an empty record in phase state `startPhase`;
 // `remaining` is filled only when asked for. `from` and `to` are scratch.
+// The series stops once every record has had the steps to be reached and,
+// for each number of arrivals a, the mass still holding at most a arrivals
+// times the weights still to come is below kSeriesTolerance times every
+// entry with a arrivals gathered so far (the mass holding at most a
+// arrivals never grows, so that bounds all that is still to come).
 void solveServiceTransient(const PhaseSpace& space, const ArrivalRecords& records,
                            const PoissonWeights& weights, int startPhase, bool withRemaining,
                            ServiceTransient& transient, std::vector<double>& from,
                            std::vector<double>& to);
+
+// The same for a service started from any weights: `from` holds them per
+// (record, phase state) on entry, all on records with at most
+// `highestStart` arrivals and with at most `phasesDone` phases of the
+// current intervals done in all (sources * (shape - 1) is always safe);
+// it is scratch afterwards, and so is `to`.
+void sumServiceSeries(const PhaseSpace& space, const ArrivalRecords& records, const PoissonWeights& weights,
+                      int highestStart, int phasesDone, bool withRemaining, ServiceTransient& transient,
+                      std::vector<double>& from, std::vector<double>& to);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-bool reduceStates(std::vector<double>& matrix, int size, std::vector<double>& stationary) {
+bool eliminateStates(std::vector<double>& matrix, int size, std::vector<double>& leave) {
   auto at = [&](int row, int col) -> double& { return matrix[static_cast<std::size_t>(row) * size + col]; };
-  std::vector<double> leave(size, 0.0);
+  leave.assign(size, 0.0);
   for (int i = size - 1; i >= 1; --i) {
     // The chance of leaving i for the states 0..i-1 still left.
     double out = 0.0;
@@ -29,6 +29,13 @@ bool reduceStates(std::vector<double>& matrix, int size, std::vector<double>& st
       for (int k = first; k < i; ++k) rowJ[k] += f * rowI[k];
     }
   }
+  return true;
+}
+
+bool reduceStates(std::vector<double>& matrix, int size, std::vector<double>& stationary) {
+  auto at = [&](int row, int col) -> double& { return matrix[static_cast<std::size_t>(row) * size + col]; };
+  std::vector<double> leave;
+  if (!eliminateStates(matrix, size, leave)) return false;
   // Back-substitution: each state's weight from those taken out after it.
   // The weights can span more than the range of a double between the first
   // and the last state, so they are kept scaled to a largest value near 1.

@@ -17,3 +17,12 @@
 // returns true; returns false when some state has no way out to the states
 // left (the chain is not irreducible, or a chance vanished in rounding).
 bool reduceStates(std::vector<double>& matrix, int size, std::vector<double>& stationary);
+
+// The first half of reduceStates, for a back-substitution of one's own:
+// takes the states out and leaves in `matrix`, for every state s, the
+// chances a(j, s) (j < s) of reaching s from j once the states above s are
+// gone (column s above the diagonal) and of going from s to the states
+// below (row s left of the diagonal), and in leave[s] the chance of
+// leaving s for the states below it. The stationary weights then follow
+// from w(s) leave[s] = sum over j < s of w(j) a(j, s). False as above.
+bool eliminateStates(std::vector<double>& matrix, int size, std::vector<double>& leave);

@@ -134,84 +134,81 @@ void addServiceRows(const PhaseSpace& space, const WordTree& tree, const Arrival
   }
 }
 
-}  // namespace
-
-double wordChainStorage(int sources, int phaseStates, int capacity) {
-  double words = 0.0, blocks = 0.0, levelSize = 1.0;
-  double wordsBelow = 0.0;  // words shorter than the capacity
-  for (int l = 0; l <= capacity; ++l) {
-    if (l < capacity) blocks += words + levelSize;  // words of length <= l, for r = l + 1
-    words += levelSize;
-    if (l < capacity) wordsBelow = words;
-    levelSize *= sources;
-  }
-  const double b = phaseStates;
-  return (blocks + 3.0) * b * b + 8.0 * words * b + wordsBelow * b + 3.0 * sources * (capacity + 1.0) * b;
-}
-
-bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
-                    const PoissonWeights& weights, CycleTotals& totals, std::string& reason) {
-  const int n = space.sources;
-  const int size = space.size;
-  const std::size_t block = static_cast<std::size_t>(size) * size;
-  const int K = capacity;
-
+// The chain as the steps below leave it.
+struct WordChain {
+  int capacity;
   ArrivalRecords records;
-  makeWordRecords(n, K, records);
   WordTree tree;
-  makeWordTree(n, K, tree);
-
   Blocks blocks;
+  std::vector<double> drain;  // size x size: a service begun in p that sees no arrival ends in q
+  ServiceRewards rewards;
+  std::vector<double> leave;  // (d * size + i): the way out of phase state i of a word of length d
+  std::vector<double> weight; // per (word shorter than the capacity, phase state), summing to 1
+  int terms;
+};
+
+constexpr const char* kFallsApart = "the chain of service starts falls apart in rounding at this device rate";
+
+// Step 1: one service transient per phase state gives a row of every block,
+// of the drain block and of the rewards; the idle period closes the empty
+// word's block to itself.
+void buildWordBlocks(const PhaseSpace& space, const PoissonWeights& weights, WordChain& chain) {
+  const int n = space.sources, size = space.size, K = chain.capacity;
+  const std::size_t block = static_cast<std::size_t>(size) * size;
+  makeWordRecords(n, K, chain.records);
+  makeWordTree(n, K, chain.tree);
+  Blocks& blocks = chain.blocks;
   blocks.size = size;
   blocks.base.assign(K + 1, 0);
   int count = 0;
   for (int r = 1; r <= K; ++r) {
     blocks.base[r] = count;
-    count += records.atMost[r - 1];
+    count += chain.records.atMost[r - 1];
   }
   blocks.data.assign(static_cast<std::size_t>(count) * block, 0.0);
-  std::vector<double> drain(block, 0.0);
-  ServiceRewards rewards;
+  chain.drain.assign(block, 0.0);
+  ServiceRewards& rewards = chain.rewards;
   rewards.refused.assign(static_cast<std::size_t>(n) * (K + 1) * size, 0.0);
   rewards.waiting.assign(static_cast<std::size_t>(n) * (K + 1) * size, 0.0);
   rewards.lastPhase.assign(static_cast<std::size_t>(n) * size, 0.0);
 
   ServiceTransient transient;
   std::vector<double> from, to, cum;
+  chain.terms = 0;
   for (int p = 0; p < size; ++p) {
-    solveServiceTransient(space, records, weights, p, false, transient, from, to);
-    addServiceRows(space, tree, records, K, p, transient, blocks, drain, rewards, cum);
+    solveServiceTransient(space, chain.records, weights, p, false, transient, from, to);
+    chain.terms = std::max(chain.terms, transient.terms);
+    addServiceRows(space, chain.tree, chain.records, K, p, transient, blocks, chain.drain, rewards, cum);
   }
-  transient = ServiceTransient{};
-  from = {};
-  to = {};
-  cum = {};
 
   // The empty word: after a service that left the buffer empty, the idle
   // period leads to the next service start with the buffer empty again.
   std::vector<double> idleKernel;
   makeIdleKernel(space, idleKernel);
-  {
-    double* self = blocks.at(K, 0);
-    for (int p = 0; p < size; ++p)
-      for (int q = 0; q < size; ++q) {
-        const double d = drain[static_cast<std::size_t>(p) * size + q];
-        if (d == 0.0) continue;
-        for (int t = 0; t < size; ++t) self[static_cast<std::size_t>(p) * size + t] += d * idleKernel[static_cast<std::size_t>(q) * size + t];
-      }
-  }
+  double* self = blocks.at(K, 0);
+  for (int p = 0; p < size; ++p)
+    for (int q = 0; q < size; ++q) {
+      const double d = chain.drain[static_cast<std::size_t>(p) * size + q];
+      if (d == 0.0) continue;
+      for (int t = 0; t < size; ++t) self[static_cast<std::size_t>(p) * size + t] += d * idleKernel[static_cast<std::size_t>(q) * size + t];
+    }
+}
 
-  // Reduction, longest words first. Words of length d: the block to
-  // themselves is block(K - d, empty), to their parent the drain block;
-  // every ancestor of length e reaches them through block(K - e, x) with
-  // |x| = d - e, and its path through them lands on its block to the
-  // parent, block(K - e, x without its last label).
-  std::vector<double> leave(static_cast<std::size_t>(K) * size, 0.0);
-  std::vector<double> down(block);
+// Step 2: reduction, longest words first. Words of length d: the block to
+// themselves is block(K - d, empty), to their parent the drain block;
+// every ancestor of length e reaches them through block(K - e, x) with
+// |x| = d - e, and its path through them lands on its block to the
+// parent, block(K - e, x without its last label).
+bool reduceByLength(const PhaseSpace& space, WordChain& chain) {
+  const int size = space.size, K = chain.capacity;
+  const WordTree& tree = chain.tree;
+  Blocks& blocks = chain.blocks;
+  chain.leave.assign(static_cast<std::size_t>(K) * size, 0.0);
+  std::vector<double> down;
   std::vector<std::pair<double*, double*>> into;
   for (int d = K - 1; d >= 1; --d) {
     double* self = blocks.at(K - d, 0);
-    down = drain;
+    down = chain.drain;
     into.clear();
     for (int e = 0; e < d; ++e) {
       const int l = d - e;
@@ -226,11 +223,8 @@ bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
       double out = 0.0;
       for (int k = i + 1; k < size; ++k) out += selfRow[k];
       for (int k = 0; k < size; ++k) out += downRow[k];
-      if (!(out > 0.0) || !std::isfinite(out)) {
-        reason = "the chain of service starts falls apart in rounding at this device rate";
-        return false;
-      }
-      leave[static_cast<std::size_t>(d) * size + i] = out;
+      if (!(out > 0.0) || !std::isfinite(out)) return false;
+      chain.leave[static_cast<std::size_t>(d) * size + i] = out;
       for (int j = i + 1; j < size; ++j) {
         double* row = self + static_cast<std::size_t>(j) * size;
         if (row[i] == 0.0) continue;
@@ -251,27 +245,30 @@ bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
       }
     }
   }
-  into = {};
+  return true;
+}
 
-  // The empty word alone is left: its phase states form a chain of their own.
+// Step 3: the empty word alone is left, its phase states a chain of their
+// own; then back-substitution, shortest words first: a word's weight comes
+// from its ancestors through the blocks as the reduction left them, then
+// from its own phase states taken out after each one.
+bool fillBackWeights(const PhaseSpace& space, WordChain& chain) {
+  const int size = space.size, K = chain.capacity;
+  const std::size_t block = static_cast<std::size_t>(size) * size;
+  const WordTree& tree = chain.tree;
+  Blocks& blocks = chain.blocks;
   std::vector<double> root(blocks.at(K, 0), blocks.at(K, 0) + block);
   std::vector<double> rootWeights;
-  if (!reduceStates(root, size, rootWeights)) {
-    reason = "the chain of service starts falls apart in rounding at this device rate";
-    return false;
-  }
-  root = {};
+  if (!reduceStates(root, size, rootWeights)) return false;
 
-  // Back-substitution, shortest words first: a word's weight comes from its
-  // ancestors through the blocks as the reduction left them, then from its
-  // own phase states taken out after each one.
-  const int stored = records.atMost[K - 1];
-  std::vector<double> weight(static_cast<std::size_t>(stored) * size, 0.0);
+  const int stored = chain.records.atMost[K - 1];
+  std::vector<double>& weight = chain.weight;
+  weight.assign(static_cast<std::size_t>(stored) * size, 0.0);
   std::copy(rootWeights.begin(), rootWeights.end(), weight.begin());
   std::vector<double> incoming(size);
   for (int d = 1; d < K; ++d) {
     const double* self = blocks.at(K - d, 0);
-    const double* leaveD = leave.data() + static_cast<std::size_t>(d) * size;
+    const double* leaveD = chain.leave.data() + static_cast<std::size_t>(d) * size;
     for (int x = 0; x < tree.power[d]; ++x) {
       std::fill(incoming.begin(), incoming.end(), 0.0);
       for (int e = 0; e < d; ++e) {
@@ -297,18 +294,23 @@ bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
     // before it; keep the largest weight at 1 so that nothing overflows.
     const std::size_t done = static_cast<std::size_t>(tree.offset[d + 1]) * size;
     const double largest = *std::max_element(weight.begin(), weight.begin() + static_cast<std::ptrdiff_t>(done));
-    if (!(largest > 0.0) || !std::isfinite(largest)) {
-      reason = "the chain of service starts falls apart in rounding at this device rate";
-      return false;
-    }
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
     for (std::size_t s = 0; s < done; ++s) weight[s] /= largest;
   }
   double sum = 0.0;
   for (double w : weight) sum += w;
   for (double& w : weight) w /= sum;
+  return true;
+}
 
-  // What a cycle brings: by the length d of the word at the service start
-  // (free places K - d) and its phase state, plus the labels already waiting.
+// Step 4: what a cycle brings, by the length d of the word at the service
+// start (free places K - d) and its phase state, plus the labels already
+// waiting.
+void wordCycleTotals(const PhaseSpace& space, const WordChain& chain, double serviceTime, CycleTotals& totals) {
+  const int n = space.sources, size = space.size, K = chain.capacity;
+  const WordTree& tree = chain.tree;
+  const std::vector<double>& weight = chain.weight;
+  const int stored = chain.records.atMost[K - 1];
   std::vector<double> byLength(static_cast<std::size_t>(K) * size, 0.0);
   double labels[3] = {0.0, 0.0, 0.0};
   for (int w = 0; w < stored; ++w) {
@@ -323,15 +325,17 @@ bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
   }
   totals = CycleTotals{};
   totals.states = static_cast<double>(stored) * size;
+  totals.terms = chain.terms;
   std::vector<double> drained(size, 0.0);
   for (int p = 0; p < size; ++p) {
     totals.emptyStart += weight[p];
-    for (int q = 0; q < size; ++q) drained[q] += weight[p] * drain[static_cast<std::size_t>(p) * size + q];
+    for (int q = 0; q < size; ++q) drained[q] += weight[p] * chain.drain[static_cast<std::size_t>(p) * size + q];
   }
   IdlePeriod idle;
   solveIdlePeriod(space, drained, idle);
   totals.idle = idle.length;
   totals.length = serviceTime + idle.length;
+  const ServiceRewards& rewards = chain.rewards;
   for (int i = 0; i < n; ++i) {
     double refused = 0.0, waiting = serviceTime * labels[i], lastPhase = 0.0;
     for (int d = 0; d < K; ++d) {
@@ -350,5 +354,32 @@ bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
     totals.waiting[i] = waiting;
     totals.lastPhase[i] = lastPhase;
   }
+}
+
+}  // namespace
+
+double wordChainStorage(int sources, int phaseStates, int capacity) {
+  double words = 0.0, blocks = 0.0, levelSize = 1.0;
+  double wordsBelow = 0.0;  // words shorter than the capacity
+  for (int l = 0; l <= capacity; ++l) {
+    if (l < capacity) blocks += words + levelSize;  // words of length <= l, for r = l + 1
+    words += levelSize;
+    if (l < capacity) wordsBelow = words;
+    levelSize *= sources;
+  }
+  const double b = phaseStates;
+  return (blocks + 3.0) * b * b + 8.0 * words * b + wordsBelow * b + 3.0 * sources * (capacity + 1.0) * b;
+}
+
+bool solveWordChain(const PhaseSpace& space, int capacity, double serviceTime,
+                    const PoissonWeights& weights, CycleTotals& totals, std::string& reason) {
+  WordChain chain;
+  chain.capacity = capacity;
+  buildWordBlocks(space, weights, chain);
+  if (!reduceByLength(space, chain) || !fillBackWeights(space, chain)) {
+    reason = kFallsApart;
+    return false;
+  }
+  wordCycleTotals(space, chain, serviceTime, totals);
   return true;
 }

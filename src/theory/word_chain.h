@@ -1,5 +1,7 @@
 // The embedded chain at service starts with the buffer kept as a word of
-// source labels, for the last-in first-out buffer.
+// source labels, for the last-in first-out buffer: the second method
+// (ExactMethod::words), sources^capacity times larger than the count chain
+// with the places of the buffer (lifo_places.h), kept to check it.
 //
 // State: (w, p), the word w of labels waiting when a service starts (the
 // one taken into service already removed, so |w| < capacity) and the phase

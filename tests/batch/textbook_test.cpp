@@ -10,7 +10,7 @@
 
 #include "batch/batch_fixture.h"
 #include "batch/exact_values.h"
-#include "batch/png_export.h"
+#include "batch/export/png.h"
 #include "sim/textbook_realization.h"
 #include "theory/exact_solution.h"
 
@@ -226,6 +226,29 @@ TEST_F(BatchTextbookRunTest, ARateTheExactSolutionCannotTakeIsRefused) {
   EXPECT_NE(err.find("the exact solution at device rate 0.1 cannot be found"), std::string::npos) << err;
   EXPECT_EQ(split(err, '\n').size(), 2u) << "one line";
   EXPECT_FALSE(fs::exists("out"));
+}
+
+// Every capacity solves in both orders, 64 places included; where a value
+// is too small for a double to keep (a full buffer of 64 at a fast device)
+// results.csv says so instead of writing 0.
+TEST_F(BatchTextbookRunTest, SixtyFourPlacesSolveAndValuesBelowADoubleSaySo) {
+  for (const char* order : {"fifo", "lifo"}) {
+    SCOPED_TRACE(order);
+    fs::remove_all("out");
+    std::string err;
+    ASSERT_EQ(batch({"--model", "textbook", "--exact-only", "--order", order, "--capacity", "64", "--from", "100",
+                     "--to", "1000", "--step", "900", "--out", "out"},
+                    err),
+              0)
+        << err;
+    const auto rows = csvRows("out/results.csv");
+    ASSERT_EQ(rows.size(), 3u);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_GT(numberOf(rows[1][k]), 1e-7) << "P at 100";
+      EXPECT_EQ(rows[2][k], "<1e-290") << "P at 1000";
+      EXPECT_GT(numberOf(rows[2][3 + k]), 1e-5) << "M at 1000";
+    }
+  }
 }
 
 }  // namespace

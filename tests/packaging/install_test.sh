@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks what lands there: both
 # programs (runnable, with their version), the desktop entry naming the
-# program and the icon, the icon itself (a 128×128 PNG), and a manual page
+# program and the icon, the icon itself (the SVG drawing and a PNG at each
+# size of the hicolor theme, its queue in whole pixels), and a manual page
 # for each program made from its --help.
 #
 # Usage: install_test.sh CMAKE BUILD_DIR VERSION
@@ -32,12 +33,45 @@ desktop=$prefix/share/applications/smo.desktop
 grep -qx 'Exec=smo' "$desktop" || fail "the desktop entry does not start smo"
 grep -qx 'Icon=smo' "$desktop" || fail "the desktop entry does not name the icon smo"
 
-# A PNG starts with its signature; the IHDR chunk then holds the width and
+# The icon: the scalable drawing, and a PNG at each size of the theme. A
+# PNG starts with its signature; the IHDR chunk then holds the width and
 # height as 32-bit big-endian numbers at bytes 16 to 23.
-icon=$prefix/share/icons/hicolor/128x128/apps/smo.png
-[ -f "$icon" ] || fail "the icon is not installed at share/icons/hicolor/128x128/apps/smo.png"
-header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
-[ "$header" = "89504e470d0a1a0a0000000d4948445200000080""00000080" ] || fail "the icon is no 128×128 PNG: $header"
+icons=$prefix/share/icons/hicolor
+svg=$icons/scalable/apps/smo.svg
+[ -f "$svg" ] || fail "the icon is not installed at share/icons/hicolor/scalable/apps/smo.svg"
+grep -q '<svg[^>]*viewBox="0 0 32 32"' "$svg" || fail "scalable/apps/smo.svg is no square SVG drawing"
+# Where ImageMagick is at hand, pixels of the drawing, on its 16-pixel grid
+# (x y what r,g,b,alpha): at every size the waiting requests are whole yellow
+# blocks with the buffer's blue between them, so the queue reads even at 16.
+pixels="2 7 request 255,255,85,255
+3 7 between 0,0,170,255
+4 8 request 255,255,85,255
+5 8 between 0,0,170,255
+6 7 request 255,255,85,255
+8 6 wall 255,255,255,255
+4 5 rail 255,255,255,255
+11 7 served 255,255,85,255
+8 0 rim 85,85,255,255"
+magick=
+convert -version 2>/dev/null | grep -q ImageMagick && magick=yes
+for size in 16 32 48 64 128 256; do
+  icon=$icons/${size}x${size}/apps/smo.png
+  [ -f "$icon" ] || fail "the icon is not installed at share/icons/hicolor/${size}x${size}/apps/smo.png"
+  header=$(od -An -tx1 -N24 "$icon" | tr -d ' \n')
+  side=$(printf '%08x' "$size")
+  [ "$header" = "89504e470d0a1a0a0000000d49484452$side$side" ] || fail "the ${size}x${size} icon is no ${size}×${size} PNG: $header"
+  [ -n "$magick" ] || continue
+  scale=$((size / 16))
+  echo "$pixels" | while read -r x y what expected; do
+    px=$((x * scale + scale / 2))
+    py=$((y * scale + scale / 2))
+    got=$(convert "$icon" -format "%[fx:round(255*p{$px,$py}.r)],%[fx:round(255*p{$px,$py}.g)],%[fx:round(255*p{$px,$py}.b)],%[fx:round(255*p{$px,$py}.a)]" info:)
+    [ "$got" = "$expected" ] || fail "the ${size}x${size} icon has $got at ($px,$py), the $what, not $expected"
+  done || exit 1
+  corner=$(convert "$icon" -format "%[fx:round(255*p{0,0}.a)]" info:)
+  [ "$corner" -lt 32 ] || fail "the ${size}x${size} icon's corner is not transparent (alpha $corner)"
+done
+[ -n "$magick" ] || echo "install test: ImageMagick is not installed; the icons' pixels not checked"
 
 for program in smo smo-batch; do
   page=$prefix/share/man/man1/$program.1
@@ -47,4 +81,4 @@ for program in smo smo-batch; do
   grep -qF -- '\-\-help' "$page" || fail "$program.1 does not describe the options"
   grep -q "$VERSION" "$page" || fail "$program.1 does not give the version $VERSION"
 done
-echo "install test: bin/smo, bin/smo-batch, the desktop entry, the 128×128 icon and both manual pages are installed"
+echo "install test: bin/smo, bin/smo-batch, the desktop entry, the icon at 16 to 256 px and scalable, and both manual pages are installed"

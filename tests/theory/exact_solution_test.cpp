@@ -177,6 +177,11 @@ const InvariantCase kInvariantCases[] = {
     {"source 2 off", {{{100, 0, 92}}, 30, 3, 4, QueueOrder::lifo}},
     {"only source 2 on", {{{0, 101, 0}}, 20, 3, 4, QueueOrder::lifo}},
     {"very unequal sources", {{{5, 400, 40}}, 70, 3, 4, QueueOrder::lifo}},
+    {"sixteen places", {{{100, 101, 92}}, 90, 3, 16, QueueOrder::lifo}},
+    {"29 places", {{{100, 101, 92}}, 100, 3, 29, QueueOrder::lifo}},
+    {"64 places", {{{100, 101, 92}}, 95, 3, 64, QueueOrder::lifo}},
+    {"64 places, slow device: a full buffer 10^1000 times likelier than an empty one",
+     {{{100, 101, 92}}, 1, 3, 64, QueueOrder::lifo}},
 };
 
 TEST(ExactSolution, InvariantsOverATableOfParameters) {
@@ -229,7 +234,9 @@ TEST(ExactSolution, DefaultSourcesReferenceFigures) {
   solveTextbookModel(defaultTextbookModel(50), s);
   ASSERT_TRUE(s.solved) << s.reason;
   EXPECT_NEAR(s.refusal, 0.49, 0.01);  // about half the requests refused at device rate 50
-  EXPECT_EQ(s.chainStates, 40 * 27);   // words shorter than 4 over 3 labels, 27 phase states
+  EXPECT_EQ(s.chainStates, 4 * 27);    // 0..3 waiting at a service start, 27 phase states
+  solveTextbookModel(defaultTextbookModel(50), s, ExactMethod::words);
+  EXPECT_EQ(s.chainStates, 40 * 27);  // words shorter than 4 over 3 labels
 
   // At device rate 10 a service starts with the buffer empty about once in 10^32.
   solveTextbookModel(defaultTextbookModel(10), s);
@@ -245,7 +252,12 @@ TEST(ExactSolution, DefaultSourcesReferenceFigures) {
 struct Simulated {
   double P[3];
   double M[3];
+  // Standard errors from kBatches batch means (batches of equal arrivals).
+  double seP[3];
+  double seM[3];
 };
+
+constexpr int kBatches = 40;
 
 Simulated simulate(const TextbookModel& model, long arrivalsWanted, std::uint64_t seed) {
   std::mt19937_64 engine(seed);
@@ -262,6 +274,11 @@ Simulated simulate(const TextbookModel& model, long arrivalsWanted, std::uint64_
   long arrived[3] = {0, 0, 0}, refused[3] = {0, 0, 0}, total = 0;
   double waitingArea[3] = {0, 0, 0};
   int waitingOf[3] = {0, 0, 0};
+  // Per batch: the arrivals, refusals and waiting area at its start.
+  std::vector<double> batchP[3], batchM[3];
+  long startArrived[3] = {0, 0, 0}, startRefused[3] = {0, 0, 0};
+  double startArea[3] = {0, 0, 0};
+  const long batchLength = arrivalsWanted / kBatches;
   while (total < arrivalsWanted) {
     int k = static_cast<int>(std::min_element(next, next + 3) - next);
     const double t = std::min(next[k], serviceEnd);
@@ -284,6 +301,17 @@ Simulated simulate(const TextbookModel& model, long arrivalsWanted, std::uint64_
       }
       continue;
     }
+    if (total > 0 && total % batchLength == 0) {
+      for (int i = 0; i < 3; ++i) {
+        if (arrived[i] == startArrived[i]) continue;
+        const double n = static_cast<double>(arrived[i] - startArrived[i]);
+        batchP[i].push_back((refused[i] - startRefused[i]) / n);
+        batchM[i].push_back((waitingArea[i] - startArea[i]) / n);
+        startArrived[i] = arrived[i];
+        startRefused[i] = refused[i];
+        startArea[i] = waitingArea[i];
+      }
+    }
     ++arrived[k];
     ++total;
     next[k] = now + interval(model.sourceRate[k + 1]);
@@ -301,6 +329,13 @@ Simulated simulate(const TextbookModel& model, long arrivalsWanted, std::uint64_
     if (arrived[k] == 0) continue;
     out.P[k] = static_cast<double>(refused[k]) / arrived[k];
     out.M[k] = waitingArea[k] / arrived[k];
+    for (auto [batches, se] : {std::pair{&batchP[k], &out.seP[k]}, std::pair{&batchM[k], &out.seM[k]}}) {
+      const double b = static_cast<double>(batches->size());
+      double mean = 0.0, square = 0.0;
+      for (double x : *batches) mean += x / b;
+      for (double x : *batches) square += (x - mean) * (x - mean);
+      *se = std::sqrt(square / (b - 1.0) / b);
+    }
   }
   return out;
 }
@@ -328,6 +363,26 @@ TEST(ExactSolution, AgreesWithAPlainSimulation) {
   }
 }
 
+// Sixteen places near full load, where the words of waiting labels
+// (3^16) are out of reach: the exact values lie within 4 standard errors
+// of a long simulation, in both orders.
+TEST(ExactSolution, AgreesWithALongSimulationAtSixteenPlaces) {
+  for (QueueOrder order : {QueueOrder::lifo, QueueOrder::fifo}) {
+    SCOPED_TRACE(order == QueueOrder::lifo ? "lifo" : "fifo");
+    const TextbookModel model{{{100, 101, 92}}, 100, 3, 16, order};
+    ExactSolution s;
+    solveTextbookModel(model, s);
+    ASSERT_TRUE(s.solved) << s.reason;
+    const Simulated sim = simulate(model, 8000000, 1612);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_NEAR(sim.P[k - 1], s.P[k], 4 * sim.seP[k - 1]) << "P" << k << " se " << sim.seP[k - 1];
+      EXPECT_NEAR(sim.M[k - 1], s.M[k], 4 * sim.seM[k - 1]) << "M" << k << " se " << sim.seM[k - 1];
+      EXPECT_LT(sim.seP[k - 1], 0.05 * s.P[k]);  // a test that could fail
+      EXPECT_LT(sim.seM[k - 1], 0.02 * s.M[k]);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 TEST(ExactSolution, RefusesWhatItCannotSolve) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -347,7 +402,7 @@ TEST(ExactSolution, RefusesWhatItCannotSolve) {
       {"a negative source rate", {{{100, -1, 92}}, 50, 3, 4, QueueOrder::lifo}},
       {"a source rate not a number", {{{100, 101, nan}}, 50, 3, 4, QueueOrder::lifo}},
       {"device too slow for the sources", defaultTextbookModel(0.5)},
-      {"too many words", {{{100, 101, 92}}, 50, 3, 40, QueueOrder::lifo}},
+      {"too many states: 216 phase states times 64 places", {{{100, 101, 92}}, 50, 6, 64, QueueOrder::fifo}},
       {"too many phase states", {{{100, 101, 92}}, 50, 1000, 4, QueueOrder::fifo}},
       {"an enormous shape", {{{100, 101, 92}}, 50, 2000000000, 4, QueueOrder::lifo}},
       {"an enormous capacity", {{{100, 101, 92}}, 50, 3, 2000000000, QueueOrder::fifo}},
@@ -362,6 +417,21 @@ TEST(ExactSolution, RefusesWhatItCannotSolve) {
     EXPECT_EQ(s.reason.find('\n'), std::string::npos);
     EXPECT_EQ(s.P[1] + s.M[1] + s.L[1] + s.busy, 0.0);
   }
+  ExactSolution s;
+  // The slowest device it takes, and just below it.
+  TextbookModel slow{{{100, 101, 92}}, 0, 3, 64, QueueOrder::lifo};
+  slow.deviceRate = lowestDeviceRate(slow);
+  EXPECT_DOUBLE_EQ(slow.deviceRate, 293.0 / 500.0);
+  solveTextbookModel(slow, s);
+  EXPECT_TRUE(s.solved) << s.reason;
+  slow.deviceRate *= 0.999;
+  solveTextbookModel(slow, s);
+  EXPECT_FALSE(s.solved);
+  // The words of waiting labels grow as 3^capacity: the second method stops early.
+  solveTextbookModel({{{100, 101, 92}}, 50, 3, 40, QueueOrder::lifo}, s, ExactMethod::words);
+  EXPECT_FALSE(s.solved);
+  solveTextbookModel({{{100, 101, 92}}, 50, 3, 40, QueueOrder::lifo}, s);
+  EXPECT_TRUE(s.solved) << s.reason;
 }
 
 }  // namespace

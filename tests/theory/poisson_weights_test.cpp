@@ -27,8 +27,13 @@ TEST(PoissonWeights, SumToTheServiceAndItsTimeLeft) {
     EXPECT_NEAR(time, c.length, 1e-13 * c.length);
     EXPECT_NEAR(remaining, c.length * c.length / 2, 1e-13 * c.length * c.length);
     EXPECT_NEAR(w.point[0], std::exp(-c.total * c.length), 1e-15 * w.point[0]);
-    EXPECT_LT(w.truncation, 1e-17);
+    EXPECT_LT(w.truncation, 1e-300);
     EXPECT_GT(w.last, c.total * c.length);
+    // What the series adds after its first term, for the sums to know where to stop.
+    EXPECT_NEAR(w.pointAfter[0], point - w.point[0], 1e-13 * w.pointAfter[0]);
+    EXPECT_NEAR(w.timeAfter[0], time - w.time[0], 1e-13 * w.timeAfter[0]);
+    EXPECT_NEAR(w.remainingAfter[0], remaining - w.remaining[0], 1e-13 * w.remainingAfter[0]);
+    EXPECT_EQ(w.pointAfter[w.last], w.truncation);
   }
 }
 

@@ -1,5 +1,6 @@
-// The last-in first-out chain, reduced block by block over word lengths,
-// against the same chain written out state by state (every word as a
+// The last-in first-out chain, reduced block by block over word lengths
+// (and the count chain with the places of the buffer), against the same
+// chain written out state by state (every word as a
 // string, every transition and reward counted from its labels) and reduced
 // as one dense matrix. Slow devices are included, where the chain nearly
 // falls apart and a lost small probability shows at once in the M values.
@@ -124,14 +125,48 @@ TEST(WordChain, BlockReductionMatchesTheChainWrittenOut) {
       {"one place", {{{100, 101, 92}}, 40, 3, 1, QueueOrder::lifo}},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.what);
-    ExactSolution s;
-    solveTextbookModel(c.model, s);
-    ASSERT_TRUE(s.solved) << s.reason;
     const Written w = solveWrittenOut(c.model);
+    for (ExactMethod method : {ExactMethod::words, ExactMethod::counts}) {
+      SCOPED_TRACE(testing::Message() << c.what << (method == ExactMethod::words ? ", by words" : ", by places"));
+      ExactSolution s;
+      solveTextbookModel(c.model, s, method);
+      ASSERT_TRUE(s.solved) << s.reason;
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_NEAR(s.P[k], w.P[k - 1], 1e-11 * w.P[k - 1]) << "P" << k;
+        EXPECT_NEAR(s.L[k], w.L[k - 1], 1e-11 * w.L[k - 1]) << "L" << k;
+      }
+    }
+  }
+}
+
+// The count chain with the places of the buffer against the word chain,
+// over capacities 1 to 8, shapes, slow and fast devices and sources off:
+// every P and M to 1e-10.
+TEST(WordChain, AgreesWithThePlacesOfTheBuffer) {
+  const struct {
+    const char* what;
+    TextbookModel model;
+  } kCases[] = {
+      {"one place", {{{100, 101, 92}}, 60, 3, 1, QueueOrder::lifo}},
+      {"two places, slow device near the limit", {{{100, 101, 92}}, 293.0 / 499.0, 3, 2, QueueOrder::lifo}},
+      {"three places, fast device", {{{100, 101, 92}}, 2000, 3, 3, QueueOrder::lifo}},
+      {"five places", {{{100, 101, 92}}, 80, 3, 5, QueueOrder::lifo}},
+      {"six places, heavy load", {{{100, 101, 92}}, 40, 3, 6, QueueOrder::lifo}},
+      {"eight places, two phases", {{{60, 30, 45}}, 50, 2, 8, QueueOrder::lifo}},
+      {"seven places, Poisson sources, slow device", {{{30, 40, 20}}, 3, 1, 7, QueueOrder::lifo}},
+      {"four places, five phases, source 1 off", {{{0, 150, 120}}, 45, 5, 4, QueueOrder::lifo}},
+      {"five places, very unequal sources", {{{5, 400, 40}}, 70, 3, 5, QueueOrder::lifo}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ExactSolution byWords, byPlaces;
+    solveTextbookModel(c.model, byWords, ExactMethod::words);
+    solveTextbookModel(c.model, byPlaces, ExactMethod::counts);
+    ASSERT_TRUE(byWords.solved) << byWords.reason;
+    ASSERT_TRUE(byPlaces.solved) << byPlaces.reason;
     for (int k = 1; k <= 3; ++k) {
-      EXPECT_NEAR(s.P[k], w.P[k - 1], 1e-11 * w.P[k - 1]) << "P" << k;
-      EXPECT_NEAR(s.L[k], w.L[k - 1], 1e-11 * w.L[k - 1]) << "L" << k;
+      EXPECT_NEAR(byPlaces.P[k], byWords.P[k], 1e-10 * byWords.P[k]) << "P" << k;
+      EXPECT_NEAR(byPlaces.M[k], byWords.M[k], 1e-10 * byWords.M[k]) << "M" << k;
     }
   }
 }

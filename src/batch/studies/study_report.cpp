@@ -1,0 +1,268 @@
+// The study report: its data gathered scenario by scenario, its page and
+// its PDF, drawn with the report's own charts and the comparison chart.
+#include "batch/studies/study_report.h"
+
+#include <cairo-pdf.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "batch/export/output_file.h"
+#include "batch/report/chart.h"
+#include "batch/report/draw.h"
+#include "batch/report/report_files.h"
+#include "batch/report/html.h"
+#include "batch/studies/comparison_chart.h"
+
+namespace {
+
+constexpr double kPageWidth = 595.276;   // A4 in points
+constexpr double kPageHeight = 841.890;
+constexpr double kMargin = 40;
+constexpr double kContentWidth = kPageWidth - 2 * kMargin;
+
+// A canonical value in words: "100, 101, 92", "20 to 30 step 5".
+std::string valueWords(int field, const std::string& value) {
+  std::string text = value;
+  if (field == kStudyRates) {
+    const std::size_t a = text.find(','), b = text.find(',', a + 1);
+    return text.substr(0, a) + " to " + text.substr(a + 1, b - a - 1) + " step " + text.substr(b + 1);
+  }
+  for (std::size_t at = text.find(','); at != std::string::npos; at = text.find(',', at + 2)) text.replace(at, 1, ", ");
+  return text;
+}
+
+std::string parameterWords(const Scenario& scenario) {
+  std::string text;
+  for (int field = 0; field < kStudyFieldCount; ++field) {
+    if (scenario.value[field].empty()) continue;
+    if (!text.empty()) text += "; ";
+    text += std::string(studyFieldName(field)) + " " + valueWords(field, scenario.value[field]);
+  }
+  return text;
+}
+
+// The comparison chart of one varied parameter.
+ComparisonChart comparisonOf(const VariedParameter& varied, bool waiting) {
+  ComparisonChart chart;
+  const std::string name = studyFieldName(varied.field);
+  chart.title = (waiting ? "M by " : "P by ") + name;
+  chart.axis = waiting ? "M, mean over the sources" : "P, mean over the sources";
+  for (std::size_t v = 0; v < varied.values.size(); ++v) {
+    ComparisonLine line;
+    line.label = name + " " + valueWords(varied.field, varied.values[v]);
+    for (const auto& [rate, sums] : varied.byValue[v]) {
+      const MeanSums& s = waiting ? sums.second : sums.first;
+      line.points.push_back({rate, s.count > 0 ? s.sum / static_cast<double>(s.count) : NAN});
+    }
+    chart.lines.push_back(line);
+  }
+  return chart;
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+constexpr const char* kStyle = R"(
+body { font-family: "DejaVu Sans", sans-serif; color: #222; margin: 0 auto; padding: 0.8em; max-width: 62em; line-height: 1.4; }
+h1 { font-size: 1.4em; } h2 { font-size: 1.15em; border-bottom: 1px solid #ccc; margin-top: 1.4em; } h3 { font-size: 1em; }
+table.facts th { text-align: left; font-weight: normal; color: #555; padding-right: 1em; }
+svg.chart { display: block; width: 100%; height: auto; max-width: 60em; }
+figure { margin: 0.6em 0; } figcaption, .notes { font-size: 0.9em; color: #555; }
+@media print { @page { size: A4; margin: 14mm; } figure { break-inside: avoid; } }
+)";
+
+// The PDF's writing position.
+struct Page {
+  cairo_t* cr;
+  double y;
+};
+
+void room(Page& page, double height) {
+  if (page.y + height <= kPageHeight - kMargin) return;
+  cairo_show_page(page.cr);
+  page.y = kMargin;
+}
+
+void line(Page& page, const std::string& text, double size, bool bold, unsigned colour) {
+  setFont(page.cr, size, bold);
+  for (const std::string& piece : wrapText(page.cr, text, kContentWidth)) {
+    room(page, size * 1.4);
+    setColour(page.cr, colour);
+    setFont(page.cr, size, bold);
+    showText(page.cr, kMargin, page.y + size, piece);
+    page.y += size * 1.4;
+  }
+}
+
+template <typename Draw>
+void drawing(Page& page, Draw draw) {
+  const double scale = kContentWidth / kChartWidth;
+  room(page, kChartHeight * scale + 8);
+  cairo_save(page.cr);
+  cairo_translate(page.cr, kMargin, page.y);
+  cairo_scale(page.cr, scale, scale);
+  draw(page.cr);
+  cairo_restore(page.cr);
+  page.y += kChartHeight * scale + 8;
+}
+
+}  // namespace
+
+void beginStudyReport(const Study& study, StudyReport& report) {
+  report = StudyReport{};
+  report.name = study.name;
+  report.facts = {
+      {"Study file", study.path},
+      {"Scenarios", std::to_string(scenarioCount(study))},
+      {"Replications", std::to_string(study.replications) + " of each scenario"},
+      {"Units", std::to_string(unitCount(study))},
+      {"Study seed", study.seedText},
+  };
+  for (int field = 0; field < kStudyFieldCount; ++field) {
+    if (study.values[field].size() < 2) continue;
+    std::string values;
+    for (const std::string& v : study.values[field]) values += (values.empty() ? "" : " | ") + valueWords(field, v);
+    report.facts.emplace_back(std::string("Varied: ") + studyFieldName(field), values);
+    VariedParameter varied{field, study.values[field], {}};
+    varied.byValue.resize(varied.values.size());
+    report.varied.push_back(varied);
+  }
+}
+
+void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
+                         const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+  for (VariedParameter& varied : report.varied) {
+    const std::string& value = scenario.value[varied.field];
+    for (std::size_t v = 0; v < varied.values.size(); ++v) {
+      if (varied.values[v] != value) continue;
+      for (int i = 1; i <= summary.count; ++i) {
+        auto& sums = varied.byValue[v][summary.step[i].rate.value()];
+        for (int k = 1; k <= 3; ++k) {
+          if (summary.step[i].P[k].count == 0) continue;
+          sums.first.sum += summary.step[i].P[k].mean;
+          ++sums.first.count;
+          sums.second.sum += summary.step[i].M[k].mean;
+          ++sums.second.count;
+        }
+      }
+    }
+  }
+  if (static_cast<int>(report.sections.size()) >= kReportSections) {
+    ++report.sectionsLeftOut;
+    return;
+  }
+  ScenarioSection section;
+  section.heading = "Scenario " + std::to_string(scenario.number) + " · " + scenario.id;
+  section.parameters = parameterWords(scenario);
+  ReportData& data = section.data;
+  const int n = summary.replications;
+  data.title = section.heading;
+  data.barMeaning = n > 1 ? "the 95% confidence interval of the mean over " + std::to_string(n) + " replications"
+                          : "P × relErrP, the precision its one realization ended with";
+  for (int i = 1; i <= summary.count; ++i) {
+    const SummaryStep& s = summary.step[i];
+    ReportRow row;
+    row.rate = s.rate.value();
+    row.replications = n;
+    row.capped = s.capped;
+    for (int k = 1; k <= 3; ++k) {
+      if (static_cast<std::size_t>(i) <= exact.size()) {
+        row.P[k].exact = std::strtod(exact[i - 1][k - 1].c_str(), nullptr);
+        row.M[k].exact = std::strtod(exact[i - 1][k + 2].c_str(), nullptr);
+      }
+      if (s.P[k].count == 0) continue;
+      row.P[k].value = s.P[k].mean;
+      row.M[k].value = s.M[k].mean;
+      row.P[k].halfWidth = n > 1 ? halfWidth95(s.P[k]) : s.firstRelErrP[k] * s.P[k].mean;
+      row.M[k].halfWidth = n > 1 ? halfWidth95(s.M[k]) : NAN;
+    }
+    data.rows.push_back(row);
+  }
+  report.sections.push_back(std::move(section));
+}
+
+void formatStudyReportHtml(const StudyReport& report, std::string& html) {
+  const std::string title = "Study " + report.name;
+  html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>" +
+         escapeMarkup(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
+         escapeMarkup(title) + "</h1>\n<table class=\"facts\">\n";
+  for (const auto& [label, value] : report.facts) {
+    html += "<tr><th scope=\"row\">" + escapeMarkup(label) + "</th><td>" + escapeMarkup(value) + "</td></tr>\n";
+  }
+  html += "</table>\n";
+  if (!report.varied.empty()) html += "<h2>Comparisons</h2>\n";
+  int chartNumber = 0;
+  for (const VariedParameter& varied : report.varied) {
+    for (const bool waiting : {false, true}) {
+      const ComparisonChart chart = comparisonOf(varied, waiting);
+      std::string svg;
+      renderComparisonSvg(chart, svg);
+      const std::string caption = chart.title + ": per value, the mean over the sources and over every scenario "
+                                                "with that value, against the device rate.";
+      html += "<figure>\n" + inlineSvg(svg, "c" + std::to_string(++chartNumber) + "-", caption) +
+              "\n<figcaption>" + escapeMarkup(caption) + "</figcaption>\n</figure>\n";
+    }
+  }
+  html += "<h2>Scenarios</h2>\n";
+  for (const ScenarioSection& section : report.sections) {
+    html += "<section>\n<h3>" + escapeMarkup(section.heading) + "</h3>\n<p>" + escapeMarkup(section.parameters) +
+            "</p>\n";
+    for (const ReportQuantity quantity : {ReportQuantity::P, ReportQuantity::M}) {
+      std::string svg;
+      renderChartSvg(section.data, quantity, svg);
+      const std::string caption = std::string(quantity == ReportQuantity::P ? "P" : "M") +
+                                  " of each source against the device rate; bars: " + section.data.barMeaning + ".";
+      html += "<figure>\n" + inlineSvg(svg, "s" + std::to_string(++chartNumber) + "-", caption) +
+              "\n<figcaption>" + escapeMarkup(caption) + "</figcaption>\n</figure>\n";
+    }
+    html += "</section>\n";
+  }
+  if (report.sectionsLeftOut > 0) {
+    html += "<p class=\"notes\">" + std::to_string(report.sectionsLeftOut) +
+            " more scenarios are not shown here; study.csv holds them all.</p>\n";
+  }
+  html += "</body>\n</html>\n";
+}
+
+void renderStudyReportPdf(const StudyReport& report, std::string& pdf) {
+  pdf.clear();
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &pdf, kPageWidth, kPageHeight);
+  Page page{cairo_create(surface), kMargin};
+  line(page, "Study " + report.name, 16, true, 0x222222);
+  page.y += 6;
+  for (const auto& [label, value] : report.facts) line(page, label + ": " + value, 10, false, 0x444444);
+  for (const VariedParameter& varied : report.varied) {
+    for (const bool waiting : {false, true}) {
+      const ComparisonChart chart = comparisonOf(varied, waiting);
+      drawing(page, [&](cairo_t* cr) { drawComparisonChart(cr, chart); });
+    }
+  }
+  for (const ScenarioSection& section : report.sections) {
+    cairo_show_page(page.cr);
+    page.y = kMargin;
+    line(page, section.heading, 13, true, 0x222222);
+    line(page, section.parameters, 10, false, 0x444444);
+    page.y += 4;
+    for (const ReportQuantity quantity : {ReportQuantity::P, ReportQuantity::M}) {
+      drawing(page, [&](cairo_t* cr) { drawReportChart(cr, section.data, quantity); });
+    }
+  }
+  if (report.sectionsLeftOut > 0) {
+    line(page, std::to_string(report.sectionsLeftOut) + " more scenarios are not shown; study.csv holds them all.",
+         10, false, 0x444444);
+  }
+  cairo_destroy(page.cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+}
+
+bool writeStudyReport(const StudyReport& report, std::string& problem) {
+  std::string html, pdf;
+  formatStudyReportHtml(report, html);
+  renderStudyReportPdf(report, pdf);
+  return writeOutputFile(kReportNames[0], html, problem) && writeOutputFile(kReportNames[1], pdf, problem);
+}

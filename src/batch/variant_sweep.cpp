@@ -1,0 +1,252 @@
+// The sweep of a model file's variant: solve first (a variant without exact
+// values refuses --exact before anything is written), then the
+// realizations, then results.csv and run.json.
+#include "batch/variant_sweep.h"
+
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "batch/command_sequence.h"
+#include "batch/export/csv.h"
+#include "batch/export/json.h"
+#include "batch/messages.h"
+#include "batch/session.h"
+#include "platform/version.h"
+#include "shell/sweep_check.h"
+#include "sim/textbook_realization.h"
+#include "textbook/settings.h"
+#include "textbook/general_engine.h"
+
+namespace {
+
+std::string number(double x) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, x);
+  return error == std::errc{} ? std::string(text, end) : std::string();
+}
+
+// The seed of the realization at `rate`, mixed from the run's seed as the
+// three-source textbook sweep mixes it.
+std::uint64_t stepSeed(std::uint64_t seed, double rate) {
+  std::uint64_t mix = seed ^ std::bit_cast<std::uint64_t>(rate);
+  splitMix64(mix);
+  return splitMix64(mix);
+}
+
+std::uint64_t runSeed(const BatchOptions& options) {
+  if (options.textbook.seedGiven) return options.textbook.seed;
+  if (options.clockFixed) return clockSeed(options.clock);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return clockSeed(TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+                             static_cast<std::uint8_t>(local.tm_sec), 0});
+}
+
+void runRealization(const VariantModel& model, const BatchOptions& options, VariantStep& step) {
+  static VariantRun run;  // about 40 KB of batches: kept off the stack
+  startVariantRun(model, step.seed, run);
+  step.precision = VariantEstimates{};
+  for (int k = 0; k < model.sourceCount; ++k) step.precision.source[k].relErrP = step.precision.source[k].relErrM = kUnformedRelErr;
+  const std::uint64_t cap = options.maxEvents;
+  bool done = false;
+  step.capped = false;
+  while (!done) {
+    runVariantEvent(run);
+    if (run.batchClosed) {
+      VariantEstimates estimates;
+      if (variantEstimates(run, estimates)) {
+        step.precision = estimates;
+        done = variantPrecisionReached(estimates, model.sourceCount, options.textbook.precision);
+      }
+    }
+    if (!done && cap != 0 && run.events >= cap) done = step.capped = true;
+  }
+  runningVariantEstimates(run, step.estimates);
+  step.totals = run.totals;
+  step.events = run.events;
+  step.modelTime = run.now;
+}
+
+void appendExact(int n, const VariantSolution& s, std::string& csv) {
+  for (int k = 0; k < n; ++k) csv += "," + number(s.P[k]);
+  for (int k = 0; k < n; ++k) csv += "," + number(s.M[k]);
+  for (int k = 0; k < n; ++k) csv += "," + number(s.T[k]);
+  csv += "," + number(s.U);
+}
+
+using Json = nlohmann::ordered_json;
+
+std::string runJson(const BatchOptions& options, const std::vector<VariantStep>& steps, std::uint64_t seed,
+                    std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point ended) {
+  Json run;
+  run["program"] = "smo-batch";
+  run["version"] = kSmoVersion;
+  run["command"] = options.exactOnly ? "exact" : "sweep";
+  run["model"] = "textbook";
+  run["modelFile"] = options.modelFile;
+  run["variant"] = Json::parse(variantModelJson(options.variant));
+  if (options.variantSweep) {
+    run["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
+    run["step"] = realNumber(options.params.rateStep);
+  } else {
+    run["rate"] = deviceRateOf(options.variant);
+  }
+  run["precision"] = options.textbook.precision;
+  run["seed"] = seed;
+  run["exact"] = options.exact || options.exactOnly;
+  run["maxEvents"] = options.maxEvents == 0 ? Json(nullptr) : Json(options.maxEvents);
+  run["started"] = utcText(started);
+  run["ended"] = utcText(ended);
+  Json realizations = Json::array();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const VariantStep& s = steps[i];
+    realizations.push_back({{"step", i + 1},
+                            {"rate", s.rate},
+                            {"seed", s.seed},
+                            {"events", s.events},
+                            {"end", s.capped ? "capped" : "converged"}});
+  }
+  run["realizations"] = realizations;
+  return run.dump(2) + "\n";
+}
+
+// --exact: per rate and source the simulated P and M with their half-widths
+// and whether the exact value lies inside, for the terminal.
+void printComparison(int n, const std::vector<VariantStep>& steps, const std::vector<VariantSolution>& exact) {
+  std::printf("%10s %6s %14s %12s %14s %8s %14s %12s %14s %8s\n", "rate", "source", "P", "+-", "P exact", "inside",
+              "M", "+-", "M exact", "inside");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    for (int k = 0; k < n; ++k) {
+      const VariantSourceEstimate& e = steps[i].estimates.source[k];
+      const VariantSourceEstimate& h = steps[i].precision.source[k];
+      const double p = exact[i].P[k], m = exact[i].M[k];
+      const bool mFormed = h.relErrM < kUnformedRelErr;
+      std::printf("%10.6g %6d %14.6g %12.3g %14.6g %8s %14.6g %12.3g %14.6g %8s\n", steps[i].rate, k + 1, e.P,
+                  h.halfWidthP, p, std::fabs(e.P - p) <= h.halfWidthP ? "yes" : "no", e.M, h.halfWidthM, m,
+                  !mFormed ? "no int." : std::fabs(e.M - m) <= h.halfWidthM ? "yes" : "no");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<double> variantSweepRates(const BatchOptions& options) {
+  if (!options.variantSweep) return {deviceRateOf(options.variant)};
+  SweepPlan plan;
+  planRateSweep(options.params, plan);
+  std::vector<double> rates;
+  for (int i = 1; i <= plan.realizations && i <= maxSteps; ++i) rates.push_back(plan.rate[i].value());
+  return rates;
+}
+
+void formatVariantCsv(int n, const std::vector<VariantStep>& steps, const std::vector<VariantSolution>* exact,
+                      const std::vector<double>& rates, std::string& csv) {
+  const auto columns = [n](const char* name, const char* suffix) {
+    std::string text;
+    for (int k = 1; k <= n; ++k) text += std::string(",") + name + std::to_string(k) + suffix;
+    return text;
+  };
+  csv = "rate";
+  if (!steps.empty()) {
+    csv += columns("P", "") + columns("M", "") + columns("T", "") + ",U" + columns("relErrP", "") +
+           columns("relErrM", "") + columns("arrivals", "") + columns("refusals", "") + columns("displaced", "") +
+           ",events,modelTime,end";
+  }
+  if (exact != nullptr) csv += columns("P", "exact") + columns("M", "exact") + columns("T", "exact") + ",Uexact";
+  csv += '\n';
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    csv += number(rates[i]);
+    if (!steps.empty()) {
+      const VariantStep& s = steps[i];
+      for (int k = 0; k < n; ++k) csv += "," + number(s.estimates.source[k].P);
+      for (int k = 0; k < n; ++k) csv += "," + number(s.estimates.source[k].M);
+      for (int k = 0; k < n; ++k) csv += "," + number(s.estimates.source[k].T);
+      csv += "," + number(s.estimates.U);
+      for (int k = 0; k < n; ++k) csv += "," + number(s.precision.source[k].relErrP);
+      for (int k = 0; k < n; ++k) csv += "," + number(s.precision.source[k].relErrM);
+      for (int k = 0; k < n; ++k) csv += "," + std::to_string(s.totals.source[k].arrivals);
+      for (int k = 0; k < n; ++k) csv += "," + std::to_string(s.totals.source[k].refusals);
+      for (int k = 0; k < n; ++k) csv += "," + std::to_string(s.totals.source[k].displaced);
+      csv += "," + std::to_string(s.events) + "," + number(s.modelTime) + (s.capped ? ",capped" : ",converged");
+    }
+    if (exact != nullptr) appendExact(n, (*exact)[i], csv);
+    csv += '\n';
+  }
+}
+
+int runVariantSweep(const BatchOptions& options) {
+  const auto started = std::chrono::system_clock::now();
+  const VariantModel& model = options.variant;
+  const int n = model.sourceCount;
+  const std::vector<double> rates = variantSweepRates(options);
+  std::vector<VariantSolution> exact;
+  std::vector<VariantStep> steps;
+  std::uint64_t seed = 0;
+  int capped = 0;
+  CommandSteps command;
+  command.outputs = {kCsvName, kJsonName};
+  command.charts = false;  // the charts hold three sources
+  command.check = [&](std::string& problem) {
+    if (!(options.exact || options.exactOnly)) return true;
+    const char* flag = options.exactOnly ? "--exact-only" : "--exact";
+    for (double rate : rates) {
+      std::string reason;
+      if (!variantSolvable(atDeviceRate(model, rate), reason)) {
+        problem = problemLine(std::string(flag) + ": " + reason);
+        return false;
+      }
+    }
+    for (double rate : rates) {
+      exact.emplace_back();
+      solveVariant(atDeviceRate(model, rate), exact.back());
+      if (!exact.back().solved) {
+        problem = problemLine(std::string(flag) + ": at device rate " + number(rate) + ": " + exact.back().reason);
+        return false;
+      }
+    }
+    return true;
+  };
+  command.run = [&](const BatchSession&, std::string&) {
+    seed = runSeed(options);
+    if (options.exactOnly) return true;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+      VariantStep step{};
+      step.rate = rates[i];
+      step.seed = stepSeed(seed, rates[i]);
+      runRealization(atDeviceRate(model, rates[i]), options, step);
+      capped += step.capped;
+      std::fprintf(stderr, "realization %zu of %zu: device rate %s, %llu events%s\n", i + 1, rates.size(),
+                   number(rates[i]).c_str(), static_cast<unsigned long long>(step.events),
+                   step.capped ? ", capped" : "");
+      steps.push_back(step);
+    }
+    return true;
+  };
+  command.exportResults = [&](std::string& problem) {
+    std::string csv;
+    formatVariantCsv(n, steps, exact.empty() ? nullptr : &exact, rates, csv);
+    const std::string json = runJson(options, steps, seed, started, std::chrono::system_clock::now());
+    return writeCsvFile(csv, problem) && writeJsonFile(json, problem);
+  };
+  // No report: --report is refused with --model-file.
+  command.results = [&] {
+    if (options.exact) printComparison(n, steps, exact);
+  };
+  command.close = [&] {
+    if (options.exactOnly) {
+      std::fprintf(stderr, "exact values at %zu device rates; %s and %s are in %s\n", rates.size(), kCsvName,
+                   kJsonName, options.outDir.c_str());
+    } else {
+      std::fprintf(stderr, "%zu realizations (%d capped); %s and %s are in %s\n", steps.size(), capped, kCsvName,
+                   kJsonName, options.outDir.c_str());
+    }
+    return 0;
+  };
+  return runCommand(options, command);
+}

@@ -1,0 +1,38 @@
+// smo-batch --model-file: the sweep of a variant of the textbook model. One
+// realization of the general textbook engine per device rate (the file's
+// own, or --from to --to in steps of --step with the service time's shape
+// kept), each until every P and M has its 95% half-width below --precision
+// times its value or --max-events; the exact values beside them (--exact)
+// or alone (--exact-only) where the variant has them. It writes results.csv
+// and run.json; the program's own files and charts hold three sources and
+// are not written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/options.h"
+#include "textbook/variant_batch_means.h"
+#include "theory/variant_chain.h"
+
+struct VariantStep {
+  double rate;
+  std::uint64_t seed;
+  VariantEstimates estimates;    // over the whole realization: P, M, T, U
+  VariantEstimates precision;    // the last batches' half-widths and relative errors
+  VariantTotalsBySource totals;
+  std::uint64_t events;
+  double modelTime;
+  bool capped;
+};
+
+// The device rates of the sweep.
+std::vector<double> variantSweepRates(const BatchOptions& options);
+// results.csv of a variant sweep: rate, P1..Pn, M1..Mn, T1..Tn, U,
+// relErrP1..n, relErrM1..n, arrivals1..n, refusals1..n, displaced1..n,
+// events, modelTime, end; with `exact` P1exact..Pnexact, M1exact..,
+// T1exact.., Uexact. With no steps (--exact-only) rate and the exact columns.
+void formatVariantCsv(int sourceCount, const std::vector<VariantStep>& steps,
+                      const std::vector<VariantSolution>* exact, const std::vector<double>& rates, std::string& csv);
+// Runs the sweep of options.variant; returns the exit status.
+int runVariantSweep(const BatchOptions& options);

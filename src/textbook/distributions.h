@@ -1,0 +1,98 @@
+// The distributions of the variants' arrival intervals and service times,
+// each given by its mean and its shape parameters:
+//
+//   exponential        mean m                 variance m^2
+//   erlang             mean m, k phases       variance m^2 / k
+//                      (k exponential phases of rate k / m each)
+//   hyperexponential   mean m, cv c >= 1      variance (c m)^2
+//                      (two exponential branches with balanced means: branch
+//                      i is taken with chance p_i and has rate 2 p_i / m,
+//                      p_1 = (1 + sqrt((c^2 - 1) / (c^2 + 1))) / 2; c = 1 is
+//                      the exponential)
+//   constant           the value m            variance 0
+//   uniform            on [a, b], 0 <= a <= b mean (a + b) / 2, variance (b - a)^2 / 12
+//
+// The first three are phase-type: a finite set of exponential phases, which
+// the exact solution of a variant tracks (distributionPhases); constant and
+// uniform intervals have no such description.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "textbook/random.h"
+
+enum class DistributionKind : std::uint8_t { exponential, erlang, hyperexponential, constant, uniform };
+
+struct Distribution {
+  DistributionKind kind;
+  double mean;   // above 0
+  int phases;    // erlang: k, 1 to kMaxErlangPhases; 1 otherwise
+  double cv;     // hyperexponential: coefficient of variation, at least 1
+  double low;    // uniform: a and b
+  double high;
+};
+
+constexpr int kMaxErlangPhases = 1000;
+
+Distribution exponentialDistribution(double mean);
+Distribution erlangDistribution(int phases, double mean);
+Distribution hyperexponentialDistribution(double mean, double cv);
+Distribution constantDistribution(double value);
+Distribution uniformDistribution(double low, double high);
+
+double distributionVariance(const Distribution& d);
+// The same shape with the mean multiplied by `factor` (a uniform's ends
+// both scale).
+Distribution scaledDistribution(const Distribution& d, double factor);
+bool isPhaseType(const Distribution& d);
+// The name the model file gives the kind: "exponential", "erlang", ...
+const char* distributionName(DistributionKind kind);
+
+// What drawing from a distribution needs, worked out once.
+struct Sampler {
+  DistributionKind kind;
+  int phases;
+  double scale;       // exponential, constant: the mean; erlang: the mean of a phase; uniform: a
+  double spread;      // uniform: b - a
+  double firstShare;  // hyperexponential: the chance of branch 1
+  double firstMean;   // hyperexponential: the branch means
+  double secondMean;
+};
+
+Sampler samplerOf(const Distribution& d);
+
+// One draw. Exponential and Erlang use the textbook engine's Erlang interval
+// (one logarithm per draw); the hyperexponential one uniform for the branch
+// and one for its exponential.
+inline double drawSample(const Sampler& s, TextbookRandom& random) {
+  switch (s.kind) {
+    case DistributionKind::exponential:
+      return -std::log(nextUniform(random)) * s.scale;
+    case DistributionKind::erlang:
+      return erlangInterval(s.phases, s.scale, random);
+    case DistributionKind::hyperexponential: {
+      const double mean = nextUniform(random) <= s.firstShare ? s.firstMean : s.secondMean;
+      return -std::log(nextUniform(random)) * mean;
+    }
+    case DistributionKind::constant:
+      return s.scale;
+    case DistributionKind::uniform:
+      return s.scale + s.spread * (1.0 - nextUniform(random));  // 1 - u lies in [0, 1)
+  }
+  return s.scale;
+}
+
+// A phase-type distribution: it starts in phase i with chance start[i];
+// phase i moves on to phase i + 1 at rate advance[i] and ends at rate
+// finish[i].
+struct PhaseDescription {
+  std::vector<double> start;
+  std::vector<double> advance;
+  std::vector<double> finish;
+  int count() const { return static_cast<int>(start.size()); }
+};
+
+// The phases of a phase-type distribution (isPhaseType must hold).
+PhaseDescription distributionPhases(const Distribution& d);

@@ -1,0 +1,493 @@
+// The variant's chain: its buffer configurations, its states and
+// transitions, the sparse solve and the measures.
+#include "theory/variant_chain.h"
+
+#include <Eigen/SparseCore>
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseLU>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numeric>
+
+#include "theory/exact_solution.h"
+
+namespace {
+
+using Config = std::vector<std::uint8_t>;
+
+// ---- The buffer ---------------------------------------------------------------
+
+// A word holds source indexes oldest first; counts hold one count per source.
+bool countsSuffice(const VariantModel& m) {
+  return m.sourceCount > 1 && (m.discipline == Discipline::priority || m.discipline == Discipline::random) &&
+         m.whenFull != WhenFull::displaceNewest;
+}
+
+double binomial(int n, int k) {
+  double r = 1;
+  for (int i = 1; i <= k; ++i) r = r * (n - k + i) / i;
+  return r;
+}
+
+double bufferConfigurations(const VariantModel& m) {
+  if (countsSuffice(m)) return binomial(m.sourceCount + m.capacity, m.capacity);
+  double total = 0, power = 1;
+  for (int q = 0; q <= m.capacity; ++q, power *= m.sourceCount) total += power;
+  return total;
+}
+
+struct Outcome {
+  double share;
+  int config;
+  int source;  // the source taken (served or displaced); -1 for none
+};
+
+struct BufferSpace {
+  bool counts;
+  std::vector<Config> configs;
+  std::map<Config, int> index;
+  std::vector<int> waiting;                 // per config: requests waiting
+  std::vector<std::vector<int>> ofSource;   // per config: requests of each source
+  std::vector<std::vector<int>> pushed;     // per config and source: the config after placing it; -1 when full
+  std::vector<std::vector<Outcome>> full;   // per config and source when full: displacement or refusal (config -1)
+  std::vector<std::vector<Outcome>> served; // per config: what the device may take
+};
+
+int configIndex(BufferSpace& space, const Config& c) {
+  auto it = space.index.find(c);
+  if (it != space.index.end()) return it->second;
+  const int id = static_cast<int>(space.configs.size());
+  space.index.emplace(c, id);
+  space.configs.push_back(c);
+  return id;
+}
+
+// The requests of each source in a configuration.
+std::vector<int> sourceCounts(const BufferSpace& space, const Config& c, int n) {
+  if (space.counts) return std::vector<int>(c.begin(), c.end());
+  std::vector<int> count(n, 0);
+  for (std::uint8_t s : c) ++count[s];
+  return count;
+}
+
+Config placed(const BufferSpace& space, Config c, int source) {
+  if (space.counts) {
+    ++c[source];
+  } else {
+    c.push_back(static_cast<std::uint8_t>(source));
+  }
+  return c;
+}
+
+// Removes one request of `source`: its oldest, or its newest.
+Config removed(const BufferSpace& space, Config c, int source, bool newest) {
+  if (space.counts) {
+    --c[source];
+    return c;
+  }
+  if (newest) {
+    for (int i = static_cast<int>(c.size()) - 1; i >= 0; --i) {
+      if (c[i] == source) {
+        c.erase(c.begin() + i);
+        return c;
+      }
+    }
+  }
+  c.erase(std::find(c.begin(), c.end(), static_cast<std::uint8_t>(source)));
+  return c;
+}
+
+void buildBufferSpace(const VariantModel& m, BufferSpace& space) {
+  const int n = m.sourceCount;
+  space.counts = countsSuffice(m);
+  configIndex(space, space.counts ? Config(n, 0) : Config{});
+  // Every configuration from the empty one by placing requests.
+  for (std::size_t i = 0; i < space.configs.size(); ++i) {
+    const Config c = space.configs[i];
+    const int q = space.counts ? std::accumulate(c.begin(), c.end(), 0) : static_cast<int>(c.size());
+    if (q < m.capacity) {
+      for (int k = 0; k < n; ++k) configIndex(space, placed(space, c, k));
+    }
+  }
+  const int count = static_cast<int>(space.configs.size());
+  space.waiting.resize(count);
+  space.ofSource.resize(count);
+  space.pushed.assign(count, std::vector<int>(n, -1));
+  space.full.assign(count, std::vector<Outcome>(n, Outcome{1.0, -1, -1}));
+  space.served.resize(count);
+  for (int i = 0; i < count; ++i) {
+    const Config c = space.configs[i];
+    space.ofSource[i] = sourceCounts(space, c, n);
+    const std::vector<int>& of = space.ofSource[i];
+    int q = 0;
+    for (int k = 0; k < n; ++k) q += of[k];
+    space.waiting[i] = q;
+    if (q < m.capacity) {
+      for (int k = 0; k < n; ++k) space.pushed[i][k] = space.index.at(placed(space, c, k));
+    } else if (q > 0 && m.whenFull != WhenFull::refuse) {
+      for (int k = 0; k < n; ++k) {
+        int victim = -1;
+        if (m.whenFull == WhenFull::displaceNewest) {
+          victim = c.back();
+        } else {
+          int lowest = n - 1;
+          while (of[lowest] == 0) --lowest;
+          if (lowest > k) victim = lowest;
+        }
+        if (victim >= 0) {
+          space.full[i][k] = Outcome{1.0, space.index.at(placed(space, removed(space, c, victim, true), k)), victim};
+        }
+      }
+    }
+    if (q == 0) continue;
+    std::vector<Outcome>& out = space.served[i];
+    switch (m.discipline) {
+      case Discipline::fifo:
+        out.push_back({1.0, space.index.at(Config(c.begin() + 1, c.end())), c.front()});
+        break;
+      case Discipline::lifo:
+        out.push_back({1.0, space.index.at(Config(c.begin(), c.end() - 1)), c.back()});
+        break;
+      case Discipline::priority: {
+        int first = 0;
+        while (of[first] == 0) ++first;
+        out.push_back({1.0, space.index.at(removed(space, c, first, false)), first});
+        break;
+      }
+      case Discipline::random:
+        if (space.counts) {
+          for (int k = 0; k < n; ++k) {
+            if (of[k] > 0) out.push_back({static_cast<double>(of[k]) / q, space.index.at(removed(space, c, k, false)), k});
+          }
+        } else {
+          for (int p = 0; p < q; ++p) {
+            Config rest = c;
+            rest.erase(rest.begin() + p);
+            out.push_back({1.0 / q, space.index.at(rest), c[p]});
+          }
+        }
+        break;
+    }
+  }
+}
+
+// ---- The chain ------------------------------------------------------------------
+
+struct ChainLayout {
+  int sources;
+  std::vector<PhaseDescription> phases;  // per source
+  std::vector<int> stride;               // mixed radix of the source phases
+  int sourceStates;
+  PhaseDescription service;
+  int configs;
+  // Idle states: the source phases alone (the buffer is empty). Busy: after them,
+  // ((config * service phases) + service phase) * sourceStates + source state.
+  int idleIndex(int sourceState) const { return sourceState; }
+  int busyIndex(int config, int servicePhase, int sourceState) const {
+    return sourceStates + (config * service.count() + servicePhase) * sourceStates + sourceState;
+  }
+  int states() const { return sourceStates * (1 + configs * service.count()); }
+};
+
+enum class Flow { none, arrival, refusal, displacement };
+
+// Every transition out of every state, to `visit(from, to, rate, flow, source)`;
+// a refusal is a transition to the same state.
+template <class Visit>
+void forEachTransition(const VariantModel& m, const BufferSpace& space, const ChainLayout& layout, Visit visit) {
+  const int n = layout.sources;
+  const int servicePhases = layout.service.count();
+  std::vector<int> phase(n);
+  for (int s = 0; s < layout.sourceStates; ++s) {
+    for (int k = 0, rest = s; k < n; ++k) {
+      phase[k] = (rest / layout.stride[k]) % layout.phases[k].count();
+    }
+    for (int busyPhase = -1; busyPhase < servicePhases; ++busyPhase) {
+      const int configCount = busyPhase < 0 ? 1 : layout.configs;
+      for (int c = 0; c < configCount; ++c) {
+        const int from = busyPhase < 0 ? layout.idleIndex(s) : layout.busyIndex(c, busyPhase, s);
+        for (int k = 0; k < n; ++k) {
+          const PhaseDescription& p = layout.phases[k];
+          const int i = phase[k];
+          const int base = s - i * layout.stride[k];
+          if (p.advance[i] > 0) {
+            const int next = base + (i + 1) * layout.stride[k];
+            visit(from, busyPhase < 0 ? layout.idleIndex(next) : layout.busyIndex(c, busyPhase, next), p.advance[i],
+                  Flow::none, k);
+          }
+          if (p.finish[i] <= 0) continue;
+          for (int j = 0; j < p.count(); ++j) {
+            if (p.start[j] <= 0) continue;
+            const double rate = p.finish[i] * p.start[j];
+            const int next = base + j * layout.stride[k];
+            visit(from, from, rate, Flow::arrival, k);
+            if (busyPhase < 0) {
+              for (int v = 0; v < servicePhases; ++v) {
+                if (layout.service.start[v] > 0) {
+                  visit(from, layout.busyIndex(0, v, next), rate * layout.service.start[v], Flow::none, k);
+                }
+              }
+            } else if (space.pushed[c][k] >= 0) {
+              visit(from, layout.busyIndex(space.pushed[c][k], busyPhase, next), rate, Flow::none, k);
+            } else {
+              const Outcome& o = space.full[c][k];
+              if (o.config < 0) {
+                visit(from, layout.busyIndex(c, busyPhase, next), rate, Flow::refusal, k);
+              } else {
+                visit(from, layout.busyIndex(o.config, busyPhase, next), rate, Flow::displacement, o.source);
+              }
+            }
+          }
+        }
+        if (busyPhase < 0) continue;
+        const PhaseDescription& sv = layout.service;
+        if (sv.advance[busyPhase] > 0) {
+          visit(from, layout.busyIndex(c, busyPhase + 1, s), sv.advance[busyPhase], Flow::none, -1);
+        }
+        if (sv.finish[busyPhase] > 0) {
+          const double rate = sv.finish[busyPhase];
+          if (space.served[c].empty()) {
+            visit(from, layout.idleIndex(s), rate, Flow::none, -1);
+          } else {
+            for (const Outcome& o : space.served[c]) {
+              for (int v = 0; v < servicePhases; ++v) {
+                if (sv.start[v] > 0) visit(from, layout.busyIndex(o.config, v, s), rate * o.share * sv.start[v], Flow::none, -1);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+bool embeddedChainFits(const VariantModel& m) {
+  if (m.service.kind != DistributionKind::constant || m.sourceCount > 3 || m.capacity < 1) return false;
+  if (m.whenFull != WhenFull::refuse) return false;
+  if (m.discipline != Discipline::fifo && m.discipline != Discipline::lifo) return false;
+  const Distribution& first = m.interval[1];
+  for (int k = 1; k <= m.sourceCount; ++k) {
+    const Distribution& d = m.interval[k];
+    if (d.kind != DistributionKind::exponential && d.kind != DistributionKind::erlang) return false;
+    if (d.phases != first.phases) return false;
+  }
+  return true;
+}
+
+void solveByEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
+  TextbookModel model{};
+  for (int k = 1; k <= 3; ++k) {
+    model.sourceRate[k] = k <= m.sourceCount ? m.interval[k].phases / m.interval[k].mean : 0.0;
+  }
+  model.deviceRate = 1.0 / m.service.mean;
+  model.shape = m.interval[1].phases;
+  model.capacity = m.capacity;
+  model.order = m.discipline == Discipline::fifo ? QueueOrder::fifo : QueueOrder::lifo;
+  ExactSolution exact;
+  solveTextbookModel(model, exact);
+  solution.method = "embedded chain";
+  if (!exact.solved) {
+    solution.solved = false;
+    solution.reason = exact.reason;
+    return;
+  }
+  const int n = m.sourceCount;
+  for (int k = 0; k < n; ++k) {
+    const double lambda = 1.0 / m.interval[k + 1].mean;
+    solution.P[k] = exact.P[k + 1];
+    solution.M[k] = exact.M[k + 1];
+    solution.L[k] = exact.L[k + 1];
+    solution.arrivalRate[k] = exact.arrivalRate[k + 1];
+    solution.refusalRate[k] = lambda * exact.P[k + 1];
+    solution.displacedRate[k] = 0;
+    const double accepted = lambda - solution.refusalRate[k];
+    solution.T[k] = accepted > 0 ? (exact.L[k + 1] + accepted * m.service.mean) / accepted : 0.0;
+  }
+  solution.U = exact.busy;
+  solution.states = exact.chainStates;
+  solution.residual = exact.truncation;
+  solution.selfCheck = exact.selfCheck;
+  solution.solved = true;
+}
+
+}  // namespace
+
+double variantChainStates(const VariantModel& m) {
+  if (!allPhaseType(m)) return 0;
+  double sourceStates = 1;
+  for (int k = 1; k <= m.sourceCount; ++k) sourceStates *= distributionPhases(m.interval[k]).count();
+  return sourceStates * (1 + bufferConfigurations(m) * distributionPhases(m.service).count());
+}
+
+bool variantSolvable(const VariantModel& m, std::string& reason) {
+  for (int k = 1; k <= m.sourceCount; ++k) {
+    if (!isPhaseType(m.interval[k])) {
+      reason = "source " + std::to_string(k) + " has " + distributionName(m.interval[k].kind) +
+               " intervals, which have no finite phase description, so there is no exact solution; "
+               "simulate without --exact";
+      return false;
+    }
+  }
+  if (m.service.kind == DistributionKind::constant) {
+    if (embeddedChainFits(m)) return true;
+    reason = "constant service is solved exactly only with up to three exponential or erlang sources of one "
+             "shape, fifo or lifo, refusing the newcomer, at least one place; simulate without --exact";
+    return false;
+  }
+  if (!isPhaseType(m.service)) {
+    reason = "uniform service has no finite phase description, so there is no exact solution; simulate without "
+             "--exact";
+    return false;
+  }
+  const double states = variantChainStates(m);
+  if (states > kMaxVariantStates) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the exact chain has %.0f states; at most %.0f are solved", states,
+                  kMaxVariantStates);
+    reason = text;
+    return false;
+  }
+  return true;
+}
+
+void solveVariant(const VariantModel& m, VariantSolution& solution) {
+  solution = VariantSolution{};
+  const int n = m.sourceCount;
+  for (auto* v : {&solution.P, &solution.M, &solution.T, &solution.L, &solution.arrivalRate, &solution.refusalRate,
+                  &solution.displacedRate}) {
+    v->assign(n, 0.0);
+  }
+  solution.method = "ctmc";
+  if (!variantSolvable(m, solution.reason)) return;
+  if (m.service.kind == DistributionKind::constant) {
+    solveByEmbeddedChain(m, solution);
+    return;
+  }
+
+  BufferSpace space;
+  buildBufferSpace(m, space);
+  ChainLayout layout;
+  layout.sources = n;
+  layout.sourceStates = 1;
+  for (int k = 0; k < n; ++k) {
+    layout.phases.push_back(distributionPhases(m.interval[k + 1]));
+    layout.stride.push_back(layout.sourceStates);
+    layout.sourceStates *= layout.phases[k].count();
+  }
+  layout.service = distributionPhases(m.service);
+  layout.configs = static_cast<int>(space.configs.size());
+  const int states = layout.states();
+  solution.states = states;
+
+  // Q transposed: entry (to, from) = rate; the diagonal gathers what leaves.
+  std::vector<Eigen::Triplet<double>> entries;
+  std::vector<double> outRate(states, 0.0);
+  forEachTransition(m, space, layout, [&](int from, int to, double rate, Flow flow, int) {
+    if (flow == Flow::arrival || to == from) return;
+    entries.emplace_back(to, from, rate);
+    outRate[from] += rate;
+  });
+  for (int i = 0; i < states; ++i) entries.emplace_back(i, i, -outRate[i]);
+  // pi_0 (idle, every source in its first phase) is fixed at 1 and its
+  // balance equation dropped: the rest is a sparse system as sparse as Q,
+  // A x = b over states 1.., with b = -(the rates out of state 0).
+  const int m1 = states - 1;
+  std::vector<Eigen::Triplet<double>> system;
+  system.reserve(entries.size());
+  Eigen::VectorXd b = Eigen::VectorXd::Zero(m1);
+  for (const auto& e : entries) {
+    if (e.row() == 0) continue;
+    if (e.col() == 0) {
+      b[e.row() - 1] -= e.value();
+    } else {
+      system.emplace_back(e.row() - 1, e.col() - 1, e.value());
+    }
+  }
+  Eigen::VectorXd pi = Eigen::VectorXd::Zero(states);
+  pi[0] = 1.0;
+  Eigen::SparseMatrix<double> A(m1, m1);
+  if (m1 > 0) {
+    A.setFromTriplets(system.begin(), system.end());
+    A.makeCompressed();
+    Eigen::VectorXd x;
+    bool iterated = false;
+    if (m1 > kDirectSolveStates) {
+      Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> solver;
+      solver.preconditioner().setDroptol(1e-6);
+      solver.preconditioner().setFillfactor(20);
+      solver.setTolerance(kIterativeTolerance);
+      solver.setMaxIterations(kMaxIterations);
+      solver.compute(A);
+      if (solver.info() == Eigen::Success) {
+        x = solver.solve(b);
+        solution.iterations = static_cast<int>(solver.iterations());
+        iterated = solver.info() == Eigen::Success && x.allFinite();
+      }
+    }
+    if (!iterated) {
+      // The direct solve, also where the iteration broke down.
+      Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;
+      lu.compute(A);
+      if (lu.info() != Eigen::Success) {
+        solution.reason = "the chain's sparse factorization failed";
+        return;
+      }
+      x = lu.solve(b);
+      x += lu.solve(b - A * x);  // one step of refinement
+      solution.iterations = 0;
+    }
+    pi.tail(m1) = x;
+  }
+  pi /= pi.sum();
+
+  Eigen::SparseMatrix<double> Qt(states, states);
+  Qt.setFromTriplets(entries.begin(), entries.end());
+  const Eigen::VectorXd r = Qt * pi;
+  double scale = 0;
+  for (int i = 0; i < states; ++i) scale = std::max(scale, std::abs(pi[i]) * outRate[i]);
+  solution.residual = scale > 0 ? r.cwiseAbs().maxCoeff() / scale : 0.0;
+  if (!(solution.residual <= 1e-9)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "the chain's solution leaves a balance residual of %.1e (at most 1e-9)",
+                  solution.residual);
+    solution.reason = text;
+    return;
+  }
+  for (int i = 0; i < states; ++i) pi[i] = std::max(pi[i], 0.0);
+  pi /= pi.sum();
+
+  // The measures.
+  forEachTransition(m, space, layout, [&](int from, int, double rate, Flow flow, int source) {
+    const double f = pi[from] * rate;
+    if (flow == Flow::arrival) solution.arrivalRate[source] += f;
+    if (flow == Flow::refusal) solution.refusalRate[source] += f;
+    if (flow == Flow::displacement) solution.displacedRate[source] += f;
+  });
+  double busy = 0;
+  for (int c = 0; c < layout.configs; ++c) {
+    for (int v = 0; v < layout.service.count(); ++v) {
+      for (int s = 0; s < layout.sourceStates; ++s) {
+        const double p = pi[layout.busyIndex(c, v, s)];
+        busy += p;
+        for (int k = 0; k < n; ++k) solution.L[k] += p * space.ofSource[c][k];
+      }
+    }
+  }
+  solution.U = busy;
+  double served = 0;
+  solution.selfCheck = 0;
+  for (int k = 0; k < n; ++k) {
+    const double lambda = 1.0 / m.interval[k + 1].mean;
+    solution.selfCheck = std::max(solution.selfCheck, std::abs(solution.arrivalRate[k] - lambda) / lambda);
+    solution.P[k] = (solution.refusalRate[k] + solution.displacedRate[k]) / lambda;
+    solution.M[k] = solution.L[k] / lambda;
+    const double admitted = lambda - solution.refusalRate[k];
+    const double servedRate = admitted - solution.displacedRate[k];
+    served += servedRate;
+    solution.T[k] = admitted > 0 ? (solution.L[k] + servedRate * m.service.mean) / admitted : 0.0;
+  }
+  if (busy > 0) solution.selfCheck = std::max(solution.selfCheck, std::abs(served * m.service.mean - busy) / busy);
+  solution.solved = true;
+}

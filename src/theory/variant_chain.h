@@ -1,0 +1,75 @@
+// The exact stationary solution of a variant (textbook/variant_model.h)
+// whose sources and service are all phase-type: P, M and T per source and
+// the device's utilisation U.
+//
+// Model. A continuous-time Markov chain on (what the buffer holds, the
+// phase of every source's interval, the phase of the service, or idle).
+// What the buffer must hold depends on the discipline and the full-buffer
+// rule: the word of the waiting requests' source numbers in the order they
+// came (fifo, lifo, and every rule that displaces the newest), or only how
+// many of each source wait (priority and random order, refusing or
+// displacing the lowest priority: there which of a source's requests is
+// taken does not change any count). With one source the word is a count.
+//
+// Method. The generator Q is built sparse and pi Q = 0, sum pi = 1 is
+// solved with pi_0 (idle, every source in its first phase) fixed at 1 and
+// its balance equation dropped, which leaves a system as sparse as Q. Up to
+// kDirectSolveStates states it is solved directly by sparse LU (Eigen's
+// SparseLU, COLAMD ordering) with one step of iterative refinement; above,
+// by BiCGSTAB preconditioned with an incomplete LU (Eigen's IncompleteLUT,
+// drop tolerance 1e-6, fill factor 20), stopped when the residual of the
+// system relative to its right side is below kIterativeTolerance, refused
+// after kMaxIterations. Either way the solution is then checked: the
+// largest balance residual |(pi Q)_i| relative to the largest flow out of a
+// state, pi_j |q_jj| (`residual`; about 1e-16 to 1e-13 after LU), and a
+// residual above 1e-9 refuses.
+// Two balances check the whole computation (`selfCheck`): each source's
+// arrival rate rebuilt from the chain against 1 / its mean interval, and U
+// against the rate served times the mean service time.
+//
+// Measures. lambda_k = 1 / mean interval; the refusal and displacement
+// rates are flows of the chain; P_k = (refused + displaced) / lambda_k;
+// L_k = E[requests of k waiting], M_k = L_k / lambda_k; T_k = (L_k + served_k
+// E[S]) / (lambda_k - refused_k), served_k = lambda_k - refused_k -
+// displaced_k; U = the chance the device is busy.
+//
+// Limits. The number of states (found before anything is built) must not
+// exceed kMaxVariantStates.
+//
+// Constant service is not a phase: for models today's solver covers (up to
+// three Erlang sources of one shape, constant service, fifo or lifo, refusing
+// the newcomer, at least one place) solveVariant hands the model to it
+// (theory/exact_solution.h, the embedded chain at service starts).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "textbook/variant_model.h"
+
+constexpr double kMaxVariantStates = 300000;
+constexpr int kDirectSolveStates = 12000;
+constexpr double kIterativeTolerance = 1e-14;
+constexpr int kMaxIterations = 5000;
+
+struct VariantSolution {
+  bool solved;
+  std::string reason;  // one line when not solved
+  std::vector<double> P, M, T, L;  // per source, 0-based
+  std::vector<double> arrivalRate, refusalRate, displacedRate;
+  double U;
+  double states;
+  double residual;
+  int iterations;      // of the iterative solve; 0 for the direct one
+  double selfCheck;
+  const char* method;  // "ctmc" or "embedded chain"
+};
+
+// The chain's states for `model` without building it (0 when not all
+// phase-type).
+double variantChainStates(const VariantModel& model);
+// Whether solveVariant can solve the model at all, and if not, one line why
+// (a constant or uniform source, a uniform service, constant service beyond
+// what the embedded chain takes, too many states).
+bool variantSolvable(const VariantModel& model, std::string& reason);
+void solveVariant(const VariantModel& model, VariantSolution& solution);

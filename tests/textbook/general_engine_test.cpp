@@ -1,0 +1,165 @@
+// The general textbook engine: its draws have the moments each distribution
+// is documented with; every request is accounted for (arrived = served +
+// refused + displaced + still in the system) under every discipline and
+// full-buffer rule; and over a table of variants the exact P and M lie
+// inside its 95% intervals about as often as 95% intervals should.
+#include "textbook/general_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "theory/variant_chain.h"
+
+namespace {
+
+// Sample mean and variance of 400000 draws against the stated moments:
+// the mean within 5 standard errors, the variance within 3% (a few
+// standard errors of a sample variance for these shapes).
+TEST(GeneralEngine, DrawsHaveTheDocumentedMoments) {
+  const Distribution rows[] = {exponentialDistribution(2.0),         erlangDistribution(3, 0.5),
+                               erlangDistribution(40, 1.0),          hyperexponentialDistribution(1.0, 2.0),
+                               hyperexponentialDistribution(3.0, 1.0), constantDistribution(0.25),
+                               uniformDistribution(1.0, 4.0)};
+  for (const Distribution& d : rows) {
+    SCOPED_TRACE(testing::Message() << distributionName(d.kind) << " mean " << d.mean);
+    TextbookRandom random;
+    seedTextbookRandom(7, random);
+    const Sampler s = samplerOf(d);
+    const int n = 400000;
+    double sum = 0, squares = 0;
+    for (int i = 0; i < n; ++i) {
+      const double x = drawSample(s, random);
+      sum += x;
+      squares += x * x;
+    }
+    const double mean = sum / n;
+    const double variance = squares / n - mean * mean;
+    const double expectedVariance = distributionVariance(d);
+    EXPECT_NEAR(mean, d.mean, 5 * std::sqrt(expectedVariance / n) + 1e-12);
+    EXPECT_NEAR(variance, expectedVariance, 0.03 * expectedVariance + 1e-12);
+  }
+}
+
+VariantModel threeSources(Discipline d, WhenFull full, int capacity) {
+  VariantModel m{};
+  m.sourceCount = 3;
+  m.interval[1] = erlangDistribution(2, 3.0);
+  m.interval[2] = hyperexponentialDistribution(2.5, 2.0);
+  m.interval[3] = uniformDistribution(1.0, 5.0);
+  m.service = exponentialDistribution(1.0);
+  m.capacity = capacity;
+  m.discipline = d;
+  m.whenFull = full;
+  return m;
+}
+
+TEST(GeneralEngine, EveryRequestIsAccountedFor) {
+  for (Discipline d : {Discipline::fifo, Discipline::lifo, Discipline::priority, Discipline::random}) {
+    for (WhenFull full : {WhenFull::refuse, WhenFull::displaceNewest, WhenFull::displaceLowestPriority}) {
+      for (int capacity : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << disciplineName(d) << ", " << whenFullName(full) << ", capacity "
+                                        << capacity);
+        static VariantRun run;
+        startVariantRun(threeSources(d, full, capacity), 3, run);
+        while (run.events < 300000) runVariantEvent(run);
+        std::int64_t displaced = 0;
+        for (int k = 0; k < 3; ++k) {
+          const VariantTotals& t = run.totals.source[k];
+          const std::int64_t inService = run.serviceEnd < 1e300 && run.inService == k ? 1 : 0;
+          EXPECT_EQ(t.arrivals, t.served + t.refusals + t.displaced + static_cast<std::int64_t>(run.waiting[k]) +
+                                    inService)
+              << "source " << k + 1;
+          displaced += t.displaced;
+        }
+        EXPECT_LE(run.waitingCount, capacity);
+        if (full == WhenFull::refuse || capacity == 0) EXPECT_EQ(displaced, 0);
+        if (full == WhenFull::displaceLowestPriority) EXPECT_EQ(run.totals.source[0].displaced, 0);
+        if (full == WhenFull::displaceNewest && capacity > 0) {
+          for (int k = 0; k < 3; ++k) EXPECT_EQ(run.totals.source[k].refusals, 0);
+        }
+        if (capacity > 0 && full != WhenFull::refuse) EXPECT_GT(displaced, 0);
+      }
+    }
+  }
+}
+
+struct Case {
+  const char* name;
+  VariantModel model;
+};
+
+VariantModel poisson(int n, double rate, Distribution service, int capacity, Discipline d, WhenFull full) {
+  VariantModel m{};
+  m.sourceCount = n;
+  for (int k = 1; k <= n; ++k) m.interval[k] = exponentialDistribution((k + 1.0) / rate);
+  m.service = service;
+  m.capacity = capacity;
+  m.discipline = d;
+  m.whenFull = full;
+  return m;
+}
+
+TEST(GeneralEngine, ExactValuesLieInsideTheIntervals) {
+  Case cases[] = {
+      {"M/M/1/4, two sources, fifo", poisson(2, 1.2, exponentialDistribution(1.0), 4, Discipline::fifo, WhenFull::refuse)},
+      {"M/D/1/3, lifo", poisson(1, 1.5, constantDistribution(1.0), 3, Discipline::lifo, WhenFull::refuse)},
+      {"M/E3/1/0, loss", poisson(2, 1.0, erlangDistribution(3, 1.0), 0, Discipline::fifo, WhenFull::refuse)},
+      {"E2, H2 sources, E2 service, priority, displace lowest", threeSources(Discipline::priority,
+                                                                             WhenFull::displaceLowestPriority, 3)},
+      {"H2 service cv 2, random, displace newest",
+       poisson(3, 1.0, hyperexponentialDistribution(1.0, 2.0), 3, Discipline::random, WhenFull::displaceNewest)},
+      {"default sources, constant service, fifo", poisson(3, 1.0, constantDistribution(1.0), 4, Discipline::fifo,
+                                                          WhenFull::refuse)},
+  };
+  cases[3].model.interval[3] = erlangDistribution(3, 3.0);  // phase-type, so it has exact values
+  cases[3].model.service = erlangDistribution(2, 1.0);
+  cases[5].model.interval[1] = erlangDistribution(3, 3.0 / 1.0);
+  cases[5].model.interval[2] = erlangDistribution(3, 3.0 / 1.01);
+  cases[5].model.interval[3] = erlangDistribution(3, 3.0 / 0.92);
+  cases[5].model.service = constantDistribution(1.0 / 0.8);
+  constexpr double kPrecision = 0.05;
+  constexpr std::uint64_t kGuardCap = 100'000'000;
+  int insideP = 0, intervalsP = 0, insideM = 0, intervalsM = 0;
+  for (const Case& c : cases) {
+    VariantSolution exact;
+    solveVariant(c.model, exact);
+    ASSERT_TRUE(exact.solved) << c.name << ": " << exact.reason;
+    for (std::uint64_t seed : {21, 22, 23, 24}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+      static VariantRun run;
+      startVariantRun(c.model, seed, run);
+      VariantEstimates e{};
+      bool reached = false;
+      while (!reached && run.events < kGuardCap) {
+        runVariantEvent(run);
+        reached = run.batchClosed && variantEstimates(run, e) &&
+                  variantPrecisionReached(e, c.model.sourceCount, kPrecision);
+      }
+      ASSERT_TRUE(reached);
+      for (int k = 0; k < c.model.sourceCount; ++k) {
+        SCOPED_TRACE(testing::Message() << "source " << k + 1);
+        const VariantSourceEstimate& s = e.source[k];
+        ++intervalsP;
+        insideP += std::fabs(s.P - exact.P[k]) <= s.halfWidthP;
+        EXPECT_NEAR(s.P, exact.P[k], 4 * s.halfWidthP);
+        if (c.model.capacity == 0) {
+          EXPECT_EQ(s.M, 0.0);
+          continue;
+        }
+        ++intervalsM;
+        insideM += std::fabs(s.M - exact.M[k]) <= s.halfWidthM;
+        EXPECT_NEAR(s.M, exact.M[k], 4 * s.halfWidthM);
+        EXPECT_NEAR(s.T, exact.T[k], 4 * s.halfWidthT);
+      }
+      EXPECT_NEAR(e.U, exact.U, 4 * e.halfWidthU + 1e-9);
+    }
+  }
+  std::printf("exact P inside the 95%% intervals: %d of %d; exact M: %d of %d\n", insideP, intervalsP, insideM,
+              intervalsM);
+  EXPECT_GE(insideP, 0.85 * intervalsP);
+  EXPECT_GE(insideM, 0.85 * intervalsM);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The exact chain of the variants against results derived on other roads:
+// the M/M/1/K closed forms (one and two Poisson sources, every discipline
+// that does not look at labels), the loss system with no places and its
+// insensitivity to the service distribution, M/E_k/1/K against a chain
+// built here on another state layout, Cobham's mean waits of the
+// non-preemptive priority queue, and balances a displacing system keeps.
+#include "theory/variant_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+VariantModel poissonModel(std::vector<double> rates, Distribution service, int capacity, Discipline d,
+                          WhenFull full = WhenFull::refuse) {
+  VariantModel m{};
+  m.sourceCount = static_cast<int>(rates.size());
+  for (int k = 1; k <= m.sourceCount; ++k) m.interval[k] = exponentialDistribution(1.0 / rates[k - 1]);
+  m.service = service;
+  m.capacity = capacity;
+  m.discipline = d;
+  m.whenFull = full;
+  return m;
+}
+
+VariantSolution solved(const VariantModel& m) {
+  VariantSolution s;
+  solveVariant(m, s);
+  EXPECT_TRUE(s.solved) << s.reason;
+  return s;
+}
+
+// M/M/1/K with K places (K + 1 in the system): p_n proportional to rho^n.
+struct MM1K {
+  double P, Lq;
+};
+MM1K mm1k(double rho, int places) {
+  std::vector<double> p(places + 2);
+  double sum = 0;
+  for (int n = 0; n <= places + 1; ++n) sum += p[n] = std::pow(rho, n);
+  MM1K r{p[places + 1] / sum, 0};
+  for (int n = 2; n <= places + 1; ++n) r.Lq += (n - 1) * p[n] / sum;
+  return r;
+}
+
+TEST(VariantChain, OnePoissonSourceIsMM1K) {
+  struct Row {
+    double rho;
+    int places;
+  } rows[] = {{0.5, 1}, {0.9, 5}, {1.0, 4}, {1.5, 3}, {0.8, 20}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "rho " << row.rho << ", places " << row.places);
+    const MM1K expected = mm1k(row.rho, row.places);
+    for (Discipline d : {Discipline::fifo, Discipline::lifo, Discipline::random}) {
+      const VariantSolution s = solved(poissonModel({row.rho}, exponentialDistribution(1.0), row.places, d));
+      EXPECT_NEAR(s.P[0], expected.P, 1e-12 * expected.P + 1e-15);
+      EXPECT_NEAR(s.M[0], expected.Lq / row.rho, 1e-11 * expected.Lq / row.rho);  // Little: M = Lq / lambda
+      EXPECT_NEAR(s.U, row.rho * (1 - expected.P), 1e-12);  // the device serves what is accepted
+    }
+  }
+}
+
+// Two Poisson sources: the count is M/M/1/K at rho = (l1 + l2) / mu; every
+// request refused alike, and with a discipline blind to labels each waiting
+// request is from source k with chance l_k / (l1 + l2), so M_k = Lq / (l1 + l2).
+TEST(VariantChain, TwoPoissonSourcesShareMM1K) {
+  const double l1 = 0.3, l2 = 0.5;
+  for (int places : {1, 4, 9}) {
+    const MM1K expected = mm1k(l1 + l2, places);
+    for (Discipline d : {Discipline::fifo, Discipline::lifo, Discipline::random}) {
+      SCOPED_TRACE(testing::Message() << "places " << places << ", discipline " << disciplineName(d));
+      const VariantSolution s = solved(poissonModel({l1, l2}, exponentialDistribution(1.0), places, d));
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(s.P[k], expected.P, 1e-12);
+        EXPECT_NEAR(s.M[k], expected.Lq / (l1 + l2), 1e-11);
+      }
+    }
+  }
+}
+
+// No places: Erlang's loss formula with one server, P = rho / (1 + rho),
+// whatever the service distribution with the same mean (insensitivity).
+TEST(VariantChain, LossSystemWithNoPlaces) {
+  const double lambda = 0.7, mean = 1.3, rho = lambda * mean;
+  const Distribution services[] = {exponentialDistribution(mean), erlangDistribution(4, mean),
+                                   hyperexponentialDistribution(mean, 3.0)};
+  for (const Distribution& service : services) {
+    SCOPED_TRACE(distributionName(service.kind));
+    const VariantSolution s = solved(poissonModel({lambda}, service, 0, Discipline::fifo));
+    EXPECT_NEAR(s.P[0], rho / (1 + rho), 1e-12);
+    EXPECT_EQ(s.M[0], 0.0);
+    EXPECT_NEAR(s.T[0], mean, 1e-12);  // nobody waits: the time in the system is the service
+  }
+}
+
+// M/E_k/1/K on another road: states (n in the system, phases of work left
+// for the request in service), n = 0 idle; solved by Gauss-Seidel sweeps to
+// a fixed point, an iteration that shares nothing with the sparse LU.
+MM1K meK1K(double lambda, double mean, int k, int places) {
+  const int N = places + 1;
+  const double mu = k / mean;  // the rate of one phase
+  // index: 0 idle; (n, j) with n = 1..N and j = 1..k phases left.
+  const auto at = [k](int n, int j) { return 1 + (n - 1) * k + (j - 1); };
+  const int size = 1 + N * k;
+  std::vector<double> p(size, 1.0 / size);
+  for (int sweep = 0; sweep < 200000; ++sweep) {
+    double change = 0;
+    const auto set = [&](int i, double v) {
+      change = std::max(change, std::fabs(v - p[i]));
+      p[i] = v;
+    };
+    // Balance of the idle state: lambda p0 = mu p(1, 1).
+    set(0, mu * p[at(1, 1)] / lambda);
+    for (int n = 1; n <= N; ++n) {
+      for (int j = k; j >= 1; --j) {
+        double in = 0;
+        if (j < k) in += mu * p[at(n, j + 1)];                      // a phase done
+        if (n > 1) in += lambda * p[at(n - 1, j)];                   // an arrival
+        if (j == k && n == 1) in += lambda * p[0];                   // arrival at the idle device
+        if (j == k && n < N) in += mu * p[at(n + 1, 1)];             // a departure, the next starts
+        const double out = mu + (n < N ? lambda : 0.0);
+        set(at(n, j), in / out);
+      }
+    }
+    double sum = 0;
+    for (double x : p) sum += x;
+    for (double& x : p) x /= sum;
+    if (change < 1e-16) break;
+  }
+  MM1K r{0, 0};
+  for (int j = 1; j <= k; ++j) r.P += p[at(N, j)];  // Poisson arrivals see time averages
+  for (int n = 2; n <= N; ++n) {
+    for (int j = 1; j <= k; ++j) r.Lq += (n - 1) * p[at(n, j)];
+  }
+  return r;
+}
+
+TEST(VariantChain, PoissonSourceErlangServiceMatchesAChainBuiltApart) {
+  struct Row {
+    double lambda, mean;
+    int phases, places;
+  } rows[] = {{0.8, 1.0, 2, 3}, {1.2, 1.0, 3, 5}, {0.5, 1.0, 5, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "E" << row.phases << ", places " << row.places);
+    const MM1K expected = meK1K(row.lambda, row.mean, row.phases, row.places);
+    const VariantSolution s =
+        solved(poissonModel({row.lambda}, erlangDistribution(row.phases, row.mean), row.places, Discipline::fifo));
+    EXPECT_NEAR(s.P[0], expected.P, 1e-10);
+    EXPECT_NEAR(s.M[0], expected.Lq / row.lambda, 1e-9);
+  }
+}
+
+// Non-preemptive priority, Poisson sources, a buffer so large that a
+// refusal has chance below 1e-10: Cobham's mean waits
+//   W_k = W0 / ((1 - s_(k-1)) (1 - s_k)),  W0 = sum lambda_i E[S^2] / 2,
+// s_k the load of sources 1..k. With no refusals M_k is W_k. Tolerance
+// 1e-7 relative: the buffer's cut-off, not the solve, is what differs.
+TEST(VariantChain, PriorityMatchesCobham) {
+  const std::vector<double> lambda = {0.1, 0.15, 0.2};
+  const Distribution services[] = {exponentialDistribution(1.0), erlangDistribution(2, 1.0),
+                                   hyperexponentialDistribution(1.0, 1.5)};
+  for (const Distribution& service : services) {
+    SCOPED_TRACE(distributionName(service.kind));
+    const double second = distributionVariance(service) + service.mean * service.mean;
+    double w0 = 0;
+    for (double l : lambda) w0 += l * second / 2;
+    const VariantSolution s = solved(poissonModel(lambda, service, 60, Discipline::priority));
+    double sigma = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double before = sigma;
+      sigma += lambda[k] * service.mean;
+      const double w = w0 / ((1 - before) * (1 - sigma));
+      EXPECT_NEAR(s.M[k], w, 1e-7 * w) << "source " << k + 1;
+      EXPECT_LT(s.P[k], 1e-10);
+    }
+  }
+}
+
+// Displacing: with Poisson sources the count is still M/M/1/K, so the total
+// loss rate is (l1 + l2) P_MM1K; and the device serves what is neither
+// refused nor displaced (U = served E[S]).
+TEST(VariantChain, DisplacementKeepsTheBalances) {
+  const double l1 = 0.4, l2 = 0.5;
+  const int places = 3;
+  const MM1K count = mm1k(l1 + l2, places);
+  for (WhenFull full : {WhenFull::displaceNewest, WhenFull::displaceLowestPriority}) {
+    for (Discipline d : {Discipline::fifo, Discipline::lifo, Discipline::priority, Discipline::random}) {
+      SCOPED_TRACE(testing::Message() << whenFullName(full) << ", " << disciplineName(d));
+      const VariantSolution s = solved(poissonModel({l1, l2}, exponentialDistribution(1.0), places, d, full));
+      const double lost = s.refusalRate[0] + s.refusalRate[1] + s.displacedRate[0] + s.displacedRate[1];
+      EXPECT_NEAR(lost, (l1 + l2) * count.P, 1e-12);
+      double served = 0;
+      for (int k = 0; k < 2; ++k) served += s.arrivalRate[k] - s.refusalRate[k] - s.displacedRate[k];
+      EXPECT_NEAR(s.U, served * 1.0, 1e-12);
+      EXPECT_NEAR(s.U, (l1 + l2) * (1 - count.P), 1e-12);
+      if (full == WhenFull::displaceNewest) {
+        // A full buffer always has a newest request: nobody is refused.
+        EXPECT_EQ(s.refusalRate[0] + s.refusalRate[1], 0.0);
+      } else {
+        // Source 1 ranks above every request, so it is never displaced, and
+        // source 2 displaces nobody: its newcomers to a full buffer are refused.
+        EXPECT_EQ(s.displacedRate[0], 0.0);
+        EXPECT_GT(s.displacedRate[1], 0.0);
+        EXPECT_GT(s.refusalRate[1], 0.0);
+      }
+    }
+  }
+}
+
+TEST(VariantChain, RefusesWhatHasNoExactSolution) {
+  VariantModel m = poissonModel({0.5, 0.5}, exponentialDistribution(1.0), 4, Discipline::fifo);
+  std::string reason;
+  m.interval[2] = uniformDistribution(1.0, 3.0);
+  EXPECT_FALSE(variantSolvable(m, reason));
+  EXPECT_NE(reason.find("source 2 has uniform intervals"), std::string::npos) << reason;
+  m.interval[2] = constantDistribution(2.0);
+  EXPECT_FALSE(variantSolvable(m, reason));
+  EXPECT_NE(reason.find("source 2 has constant intervals"), std::string::npos) << reason;
+  m.interval[2] = exponentialDistribution(2.0);
+  m.service = uniformDistribution(0.5, 1.5);
+  EXPECT_FALSE(variantSolvable(m, reason));
+  EXPECT_NE(reason.find("uniform service"), std::string::npos) << reason;
+  // Too many states: said with the size found and the size allowed, before building.
+  VariantModel big = poissonModel(std::vector<double>(4, 0.2), erlangDistribution(3, 1.0), 10, Discipline::lifo);
+  EXPECT_FALSE(variantSolvable(big, reason));
+  EXPECT_NE(reason.find("4194304 states"), std::string::npos) << reason;  // 1 + 3 (4^11 - 1) / 3
+  EXPECT_NE(reason.find("at most 300000"), std::string::npos) << reason;
+}
+
+}  // namespace
