@@ -10,6 +10,7 @@
 #include "batch/exact_values.h"
 #include "batch/export/csv.h"
 #include "batch/export/json.h"
+#include "batch/export/output_file.h"
 #include "batch/export/png.h"
 #include "batch/messages.h"
 #include "batch/progress.h"
@@ -23,11 +24,13 @@ const std::vector<const char*> kTableOutputs = {kCsvName,       kJsonName,      
 
 bool exportResults(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                    std::string& problem) {
-  std::string csv;
-  formatResultsCsv(table, steps, csv);
-  std::string json;
-  formatRunJson(options, table, steps, json);
-  return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
+  return writeMadeFile(
+             kCsvName, [&](std::string& csv) { formatResultsCsv(table, steps, csv); },
+             problem) &&
+         writeMadeFile(
+             kJsonName, [&](std::string& json) { formatRunJson(options, table, steps, json); },
+             problem) &&
+         writeChartFiles(table, problem);
 }
 
 namespace {
@@ -48,10 +51,13 @@ int runExactOnly(const BatchOptions& options) {
     return true;
   };
   command.exportResults = [&](std::string& problem) {
-    std::string csv, json;
-    formatExactCsv(exact, csv);
-    formatRunJson(options, table, steps, json);
-    return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
+    return writeMadeFile(kCsvName, [&](std::string& csv) { formatExactCsv(exact, csv); },
+                         problem) &&
+           writeMadeFile(
+               kJsonName,
+               [&](std::string& json) { formatRunJson(options, table, steps, json); },
+               problem) &&
+           writeChartFiles(table, problem);
   };
   command.report = [&](ReportData& report) {
     // Nothing was simulated: the report draws the exact curves alone.
@@ -64,7 +70,7 @@ int runExactOnly(const BatchOptions& options) {
   };
   command.close = [&] {
     std::fprintf(stderr, "exact values at %d device rates; %s, %s and the charts are in %s\n", exact.count,
-                 kCsvName, kJsonName, options.outDir.c_str());
+                 kCsvName, kJsonName, nameText(options.outDir).c_str());
     return 0;
   };
   return runCommand(options, command);
@@ -104,7 +110,7 @@ int runSweep(const BatchOptions& options) {
   };
   command.close = [&] {
     std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
-                 static_cast<int>(table.count), steps.capped, kCsvName, kJsonName, options.outDir.c_str());
+                 static_cast<int>(table.count), steps.capped, kCsvName, kJsonName, nameText(options.outDir).c_str());
     return 0;
   };
   return runCommand(options, command);

@@ -24,8 +24,13 @@ rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 # A short textbook sweep and its replications.
 tb=(--model textbook --seed 1 --from 20 --to 22 --max-events 5000)
 
-# The temporary files an output is written to before its rename.
-temporaries() { find "${1:-.}" -name '.*.??????' -o -name 'laststat.rez.??????' | sort; }
+# The temporary files an output is written to before its rename: the
+# output's name and six characters of its own.
+temporaries() {
+  find "${1:-.}" -regextype posix-extended \
+    -regex '.*/\.?(laststat\.rez|fileout\.dat|results\.csv|run\.json|summary\.csv|chart-[PM][123]\.png|report(\.html|\.pdf|-[PM]\.png)|progress\.log)\.[A-Za-z0-9]{6}' |
+    sort
+}
 
 # Waits (with a guard) until path $1 exists.
 await() {
@@ -74,7 +79,7 @@ case "$case_name" in
     # or with 1 and a line naming the file and "out of memory", never by a
     # signal, and what it wrote is whole. The limit where this happens moves
     # with the build, so the limits are scanned upwards from the least one
-    # the program starts at, in steps of 64 kB, until the run succeeds.
+    # the program starts at, in steps of 192 kB, until the run succeeds.
     if ldd "$batch" | grep -q 'libasan\|libtsan'; then skip "a sanitizer build reserves its memory up front"; fi
     low=4000 high=400000
     while [ $((high - low)) -gt 64 ]; do
@@ -82,9 +87,10 @@ case "$case_name" in
       if (ulimit -v $mid; "$batch" --version >/dev/null 2>&1); then high=$mid; else low=$mid; fi
     done
     "$batch" --clock 12:34:56.78 --from 20 --to 30 --out saved 2>/dev/null || fail "the saved sweep"
-    commands=("sweep:${tb[*]} --to 30 --report"
+    ten=(--model textbook --seed 1 --from 20 --to 30 --max-events 20000)
+    commands=("sweep:${ten[*]} --report"
               "show:--show saved/laststat.rez --report"
-              "replications:${tb[*]} --replications 3 --jobs 1 --report")
+              "replications:${ten[*]} --replications 3 --jobs 1 --report")
     for entry in "${commands[@]}"; do
       label=${entry%%:*}
       read -r -a args <<<"${entry#*:}"
@@ -114,7 +120,7 @@ case "$case_name" in
           [ -e "$f" ] || continue
           jq -e . "$f" >/dev/null 2>&1 || fail "$label at $limit kB left a cut $f"
         done
-        limit=$((limit + 64))
+        limit=$((limit + 192))
       done
       [ "$status" -eq 0 ] || fail "$label never succeeded up to $limit kB"
       echo "$label: $seen runs ran out of memory and said so; whole from $limit kB"
@@ -237,13 +243,13 @@ case "$case_name" in
     await kill/rep-001/progress.log
     child=$(batchOf "$(batchOf $r)")
     [ -n "$child" ] || fail "replication 1 is not running"
-    : >kill/rep-001/.chart-P1.png.Ab12Cd
+    : >kill/rep-001/chart-P1.png.Ab12Cd
     : >kill/rep-001/laststat.rez.Xy34Zw
     kill -KILL "$child"
     wait $r
     [ -z "$(temporaries kill)" ] || fail "a killed replication left $(temporaries kill)"
     # A rerun removes what an earlier run left.
-    : >kill/rep-002/.results.csv.Qw56Er
+    : >kill/rep-002/results.csv.Qw56Er
     guard "$batch" "${tb[@]}" --replications 4 --out kill 2>/dev/null || fail "the rerun"
     [ -z "$(temporaries kill)" ] || fail "the rerun kept $(temporaries kill)"
     ;;

@@ -137,7 +137,7 @@ int runReplications(const BatchOptions& options) {
   };
   command.close = [&] {
     std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,
-                 jobs, kSummaryCsvName, options.outDir.c_str());
+                 jobs, kSummaryCsvName, nameText(options.outDir).c_str());
     return failures > 0 ? kBatchReplicationFailed : 0;
   };
   return runCommand(options, command);

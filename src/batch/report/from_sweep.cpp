@@ -126,7 +126,7 @@ void reportFromResultsFile(const std::string& path, const ResultsTable& table, R
   // the program's.
   SweepModelText model;
   describeSweepModel(BatchOptions{}, model);
-  data.title = "Saved results " + path + " · " + model.name;
+  data.title = "Saved results " + nameText(path) + " · " + model.name;
   data.model = model.description;
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   for (int i = 1; i <= count; ++i) {
@@ -136,7 +136,7 @@ void reportFromResultsFile(const std::string& path, const ResultsTable& table, R
     data.rows.push_back(row);
   }
   data.facts = {
-      {"Results file", path},
+      {"Results file", nameText(path)},
       {"Steps", std::to_string(count)},
       {"What it holds", "P and M per device rate and source; the file keeps no precision measures, "
                         "source rates or capped marks, so the points have no bars"},
