@@ -11,6 +11,8 @@ constexpr const char* kBatchName = "smo-batch";
 std::string problemLine(std::string_view what);
 // "\"<text>\"".
 std::string inQuotes(std::string_view text);
+// "1 realization", "2 realizations": a count with its noun in the number it takes.
+std::string counted(long long count, std::string_view singular, std::string_view plural);
 // Says `line` on stderr as a command's last line and gives back `status`,
 // the exit status it ends with: `return endCommand(kBatchRefused, problem);`.
 int endCommand(int status, const std::string& line);

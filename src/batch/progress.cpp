@@ -32,13 +32,14 @@ void clearBar(SweepProgress& progress) {
 namespace {
 
 // The largest of the six precision measures: the one the stopping rule waits for.
-double largestMeasure(const SimState& state, const char*& name, int& source) {
+double largestMeasure(const OneBased<Real, 3>& relErrP, const OneBased<Real, 3>& relErrM, const char*& name,
+                      int& source) {
   double largest = 0;
   name = "P";
   source = 1;
   for (int k = 1; k <= 3; ++k) {
     for (const bool p : {true, false}) {
-      const double measure = p ? state.relErrP[k].value() : state.relErrM[k].value();
+      const double measure = p ? relErrP[k].value() : relErrM[k].value();
       if (measure > largest) {
         largest = measure;
         name = p ? "P" : "M";
@@ -59,7 +60,7 @@ void showBar(std::uint64_t events, const SimState& state, SweepProgress& progres
   progress.lastShown = now;
   const char* name;
   int source;
-  const double worst = largestMeasure(state, name, source);
+  const double worst = largestMeasure(state.relErrP, state.relErrM, name, source);
   double done = worst > 0 ? std::min(1.0, (0.1 / worst) * (0.1 / worst)) : 1.0;
   if (progress.maxEvents != 0) done = std::max(done, static_cast<double>(events) / progress.maxEvents);
   char bar[21];
@@ -77,7 +78,7 @@ void showLine(std::uint64_t events, const SimState& state, SweepProgress& progre
   progress.lastShown = now;
   const char* name;
   int source;
-  const double largest = largestMeasure(state, name, source);
+  const double largest = largestMeasure(state.relErrP, state.relErrM, name, source);
   std::fprintf(stderr, "step %d/%d  rate %.12g  %llu events so far  largest measure relErr%s%d %.4g\n",
                progress.step, progress.realizations, state.deviceRate.value(),
                static_cast<unsigned long long>(events), name, source, largest);
@@ -102,11 +103,12 @@ void reportStep(SweepProgress& progress, int step, Real rate, const BatchStep& s
   progress.lastShown = now;
   progress.step = step + 1;
   clearBar(progress);
-  std::fprintf(stderr,
-               "step %d/%d  rate %s  %llu events  relErrP %.4g %.4g %.4g  relErrM %.4g %.4g %.4g  "
-               "%.3g events/s%s\n",
-               step, progress.realizations, storedRealText(rate).c_str(), static_cast<unsigned long long>(s.events),
-               s.relErrP[1].value(), s.relErrP[2].value(), s.relErrP[3].value(), s.relErrM[1].value(),
-               s.relErrM[2].value(), s.relErrM[3].value(), seconds > 0 ? s.events / seconds : 0.0,
-               s.capped ? "  capped" : "");
+  // The six measures are in results.csv; the line names the largest, so
+  // that it stays under 100 columns.
+  const char* name;
+  int source;
+  const double largest = largestMeasure(s.relErrP, s.relErrM, name, source);
+  std::fprintf(stderr, "step %d/%d  rate %s  %llu events (%.3g/s)  largest relErr%s%d %.3g%s\n", step,
+               progress.realizations, storedRealText(rate).c_str(), static_cast<unsigned long long>(s.events),
+               seconds > 0 ? s.events / seconds : 0.0, name, source, largest, s.capped ? "  capped" : "");
 }
