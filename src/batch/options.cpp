@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/exact_values.h"
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"
@@ -35,8 +36,9 @@ namespace {
 enum OptionId {
   kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
+  kArrivalRates,                                          // the textbook model's other way to give the sources
   kModelFile,                                             // a variant of the textbook model
-  kReport, kExact, kExactOnly,                            // flags, given or not
+  kReport, kExact, kExactOnly, kLogP,                     // flags, given or not
   kOptionCount
 };
 
@@ -102,19 +104,19 @@ bool readNumber(std::string_view option, std::string_view text, Real& value, std
   return true;
 }
 
-bool readSources(std::string_view text, OneBased<Real, 3>& rates, std::string& problem) {
+bool readSources(const char* option, std::string_view text, OneBased<Real, 3>& rates, std::string& problem) {
   std::string_view rest = text;
   for (int k = 1; k <= 3; ++k) {
     const std::size_t comma = rest.find(',');
     const bool last = k == 3;
     if ((comma == std::string_view::npos) != last) {
-      problem = problemLine("--sources: " + inQuotes(text) +
+      problem = problemLine(std::string(option) + ": " + inQuotes(text) +
                             " is not three rates separated by commas, as in 100,101,92");
       if (last) problem += " (decimals take a point: 2.5)";
       return false;
     }
     const std::string_view piece = last ? rest : rest.substr(0, comma);
-    if (!readNumber("--sources", piece, rates[k], problem)) return false;
+    if (!readNumber(option, piece, rates[k], problem)) return false;
     if (!last) rest.remove_prefix(comma + 1);
   }
   return true;
@@ -242,7 +244,29 @@ bool readWhole(std::string_view option, std::string_view text, std::uint64_t low
 using Reader = bool (*)(const RawOptions& raw, BatchOptions& options, std::string& problem);
 
 bool readSourcesOption(const RawOptions& raw, BatchOptions& options, std::string& problem) {
-  return readSources(raw.text[kSources], options.params.sourceRate, problem);
+  return readSources("--sources", raw.text[kSources], options.params.sourceRate, problem);
+}
+// The arrival rates, held whatever the shape: each phase runs at the
+// arrival rate times the shape, stored as --sources would store it.
+bool readArrivalRates(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kArrivalRates]) return true;
+  if (raw.given[kSources]) {
+    problem = problemLine("--arrival-rates and --sources cannot go together: both give the sources' rates "
+                          "(--sources the rate of one phase, --arrival-rates the requests per unit time)");
+    return false;
+  }
+  OneBased<Real, 3> arrival;
+  if (!readSources("--arrival-rates", raw.text[kArrivalRates], arrival, problem)) return false;
+  for (int k = 1; k <= 3; ++k) {
+    const Extended phase = Extended{arrival[k]} * options.textbook.shape;
+    if (fabsl(phase) >= kStoredLimit) {
+      problem = problemLine("--arrival-rates: " + storedRealText(arrival[k]) + " times the shape " +
+                            std::to_string(options.textbook.shape) + " is beyond the largest rate a real holds");
+      return false;
+    }
+    options.params.sourceRate[k] = phase;
+  }
+  return true;
 }
 bool readFrom(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   return readNumber("--from", raw.text[kFrom], options.params.rateFrom, problem);
@@ -386,6 +410,10 @@ bool readSeed(const RawOptions& raw, BatchOptions& options, std::string& problem
   options.textbook.seedGiven = true;
   return true;
 }
+bool readLogP(const RawOptions& raw, BatchOptions& options, std::string&) {
+  options.logP = raw.given[kLogP];
+  return true;
+}
 bool readExact(const RawOptions& raw, BatchOptions& options, std::string&) {
   options.exact = raw.given[kExact];
   return true;
@@ -430,7 +458,7 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[kOptionCount] = {
-    {"--sources", "L1,L2,L3", "arrival rates of sources 1, 2, 3; phase rates, one request per --shape phases",
+    {"--sources", "L1,L2,L3", "phase rates of sources 1, 2, 3; an arrival interval is --shape phases",
      "100,101,92", "100,101,92", Part::sweep, Models::both, &readSourcesOption, HelpGroup::sweep},
     {"--from", "R", "device rate (service rate) of the first realization", "20", "20", Part::sweep, Models::both,
      &readFrom, HelpGroup::sweep},
@@ -462,6 +490,8 @@ const OptionDef kOptions[kOptionCount] = {
      Models::textbookOnly, &readPrecision, HelpGroup::textbook},
     {"--seed", "N", "seed of the random numbers (default: the time of day)", nullptr, "1", Part::model,
      Models::textbookOnly, &readSeed, HelpGroup::textbook},
+    {"--arrival-rates", "A1,A2,A3", "arrival rates instead of --sources; phase rate = A x shape", nullptr,
+     "33,33,30", Part::sweep, Models::textbookOnly, &readArrivalRates, HelpGroup::textbook},
     {"--model-file", "FILE", "the textbook model of a variant described in FILE (JSON; see the README)", nullptr,
      "variant.json", Part::modelFile, Models::both, &readModelFile, HelpGroup::modelFile},
     {"--report", nullptr,
@@ -471,6 +501,8 @@ const OptionDef kOptions[kOptionCount] = {
      Models::textbookOnly, &readExact, HelpGroup::textbook},
     {"--exact-only", nullptr, "the exact P and M over the range, nothing simulated", nullptr, nullptr, Part::model,
      Models::textbookOnly, &readExactOnly, HelpGroup::textbook},
+    {"--log-p", nullptr, "the report's P on a log axis (the textbook model's when P spans decades)", nullptr,
+     nullptr, Part::command, Models::both, &readLogP, HelpGroup::output},
 };
 
 const char* optionName(int id) { return kOptions[id].name; }
@@ -507,6 +539,15 @@ bool checkSweep(BatchOptions& options, std::string& problem) {
                  params.rateTo, params);
   SweepCheck check;
   checkRateSweep(params, check);
+  if (options.exactOnly && check.problem == SweepProblem::tooManySteps && params.rateStep > 0) {
+    // The exact values are no realizations: the results table's 20 do not
+    // bind them, up to kMaxExactRates.
+    if (check.realizations <= kMaxExactRates) return true;
+    problem = problemLine("--exact-only: the range needs more than " + std::to_string(kMaxExactRates) +
+                          " device rates, the most the exact values are found at; use a larger --step or a "
+                          "narrower range");
+    return false;
+  }
   problem = sweepRefusalLine(check, params);
   return check.problem == SweepProblem::none;
 }
@@ -611,9 +652,19 @@ constexpr const char* kNotes[] = {
     "device does, every event happens at its own time, in double precision; --shape phases per arrival "
     "interval, --capacity places, --order lifo or fifo. Each realization runs until the 95% half-width of "
     "every P and M (batch means) is below --precision times its value. With --seed N the realization at a "
-    "device rate draws the same numbers in every run; without it the time of day seeds it. --exact adds the "
-    "exact P1..P3 and M1..M3 of the textbook model to results.csv (a value too small for a double to keep "
-    "reads <1e-290); --exact-only writes them (results.csv, run.json and the charts) without simulating.",
+    "device rate draws the same numbers in every run; without it the time of day seeds it. --sources gives "
+    "each source's phase rate: with --shape N its arrival rate is the phase rate over N, so a new shape "
+    "changes the load; --arrival-rates A1,A2,A3 holds the arrival rates instead (phase rate A x N). --exact "
+    "adds the exact P1..P3 and M1..M3 of the textbook model to results.csv (a value too small for a double to "
+    "keep reads <1e-290) and compares them on stdout (with --replications, the means over the replications, "
+    "and summary.csv gets them too); --exact-only computes them without simulating, at up to 1000 device "
+    "rates (results.csv, run.json, the report, the table on stdout; the six screen charts only up to 20 "
+    "rates, laststat.rez never).",
+    "In the textbook model's results.csv and summary.csv, noInterval names the values without a 95% interval "
+    "(an M of last-in first-out under heavy load, a P of no refusal, a source with too few requests; one with "
+    "none is left empty), and P1bound..P3bound give the 95% upper bound of a P with no refusal "
+    "(1 - 0.05^(1/n) for n requests, about 3/n). With --log-p the report draws P on a log axis; the textbook "
+    "model's report does so when P spans two decades.",
     "With --show FILE, nothing runs: smo-batch writes results.csv (rate, P and M; the columns a results file does not hold "
     "left empty), run.json and the charts from a saved laststat.rez, and with --report the report of it.",
     "Progress goes to stderr: one line per realization, a live bar on a terminal, and otherwise a line about "
@@ -642,8 +693,9 @@ const HelpRow kExitRows[] = {
     {"2", "refused, with nothing written: a bad option, parameters a sweep cannot run, an output folder or "
           "file that cannot be written, a missing or damaged results file for --show"},
     {"3", "a replication failed; summary.csv holds the others"},
-    {"130, 143", "stopped by SIGINT or SIGTERM; results.csv, run.json, the charts and the report are whole or "
-                 "absent, never cut"},
+    {"130, 143", "stopped by SIGINT or SIGTERM: a sweep first writes results.csv and run.json of the "
+                 "realizations that finished, replications summary.csv of those that finished (run.json says "
+                 "where it stopped); a second signal ends at once; every file is whole or absent, never cut"},
     {"other", "after the program's own report \"Runtime error NNN at ...\" when writing laststat.rez or "
               "fileout.dat failed, NNN: 3 path not found, 5 access denied, 101 disk full, 205 a number too "
               "large to be stored, others the system's own error code"},

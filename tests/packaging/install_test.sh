@@ -102,11 +102,11 @@ if command -v groff >/dev/null 2>&1; then
 smo|the model the sweeps run: program (the default: pending intervals are kept as drawn and dropped when the device goes idle) or textbook (the sources run on whatever the device does; every event happens at its own time)
 smo|Enter starts its first realization and Esc stops it; after a realization any key goes on, and Esc, the N key (in any layout) or the Russian letter En stop the sweep
 smo|text log in CP866, six lines appended per realization; on a UTF-8 terminal: iconv -f cp866 -t utf-8 fileout.dat
-smo-batch|arrival rates of sources 1, 2, 3; phase rates, one request per --shape phases (default: 100,101,92)
+smo-batch|phase rates of sources 1, 2, 3; an arrival interval is --shape phases (default: 100,101,92)
 smo-batch|With --clock, the time of day every realization seeds its random numbers from is fixed, so a run can be repeated bit for bit; without it the system clock is read.
 smo-batch|With --show FILE, nothing runs: smo-batch writes results.csv (rate, P and M; the columns a results file does not hold left empty), run.json and the charts from a saved laststat.rez, and with --report the report of it.
 smo-batch|one row per device rate: rate, P1..P3, M1..M3, relErrP1..3, relErrM1..3, arrivals1..3, refusals1..3, events, modelTime, "converged" or "capped", and the values left empty because the realization never recomputed them
-smo-batch|stopped by SIGINT or SIGTERM; results.csv, run.json, the charts and the report are whole or absent, never cut
+smo-batch|stopped by SIGINT or SIGTERM: a sweep first writes results.csv and run.json of the realizations that finished, replications summary.csv of those that finished (run.json says where it stopped); a second signal ends at once; every file is whole or absent, never cut
 smo-batch|$ smo-batch --model textbook --order fifo --exact --to 100 --step 10 --report
 EOF
 else
