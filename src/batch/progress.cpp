@@ -100,7 +100,7 @@ void showProgress(std::uint64_t events, const SimState& state, void* context) {
   if (progress.shared != nullptr) {
     const char* name;
     int source;
-    progress.shared->largest.store(largestMeasure(state, name, source), std::memory_order_relaxed);
+    progress.shared->largest.store(largestMeasure(state.relErrP, state.relErrM, name, source), std::memory_order_relaxed);
     progress.shared->largestCode.store(source + (name[0] == 'M' ? 3 : 0), std::memory_order_relaxed);
     progress.shared->events.store(progress.eventsBefore + events, std::memory_order_relaxed);
   }
