@@ -344,12 +344,6 @@ bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& pr
       return false;
     }
   }
-  for (int id : {kReplications, kJobs}) {
-    if (raw.given[id]) {
-      problem = problemLine(std::string(optionName(id)) + " does not yet work with --model-file");
-      return false;
-    }
-  }
   if (options.report) {
     problem = problemLine("--report does not yet work with --model-file");
     return false;
