@@ -89,7 +89,7 @@ std::string runJson(const BatchOptions& options, const std::vector<VariantStep>&
   run["version"] = kSmoVersion;
   run["command"] = options.exactOnly ? "exact" : "sweep";
   run["model"] = "textbook";
-  run["modelFile"] = options.modelFile;
+  run["modelFile"] = nameText(options.modelFile);  // any bytes, as UTF-8 text
   run["variant"] = Json::parse(variantModelJson(options.variant));
   if (options.variantSweep) {
     run["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
@@ -247,11 +247,11 @@ int runVariantSweep(const BatchOptions& options) {
     if (options.exactOnly) {
       std::fprintf(stderr, "exact values at %s; %s and %s are in %s\n",
                    counted(static_cast<long long>(rates.size()), "device rate", "device rates").c_str(), kCsvName,
-                   kJsonName, options.outDir.c_str());
+                   kJsonName, nameText(options.outDir).c_str());
     } else {
       std::fprintf(stderr, "%s (%d capped); %s and %s are in %s\n",
                    counted(static_cast<long long>(steps.size()), "realization", "realizations").c_str(), capped,
-                   kCsvName, kJsonName, options.outDir.c_str());
+                   kCsvName, kJsonName, nameText(options.outDir).c_str());
     }
     return 0;
   };
