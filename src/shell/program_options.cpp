@@ -5,12 +5,16 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "params/model_params.h"
 #include "platform/help_text.h"
 #include "platform/version.h"
+#include "textbook/variant_model.h"
 
 namespace {
 
@@ -57,27 +61,38 @@ const HelpExample kExamples[] = {
 
 // ---- The options: one row each, with its reader ------------------------------
 
-void readModel(const std::string& name, ProgramOptions& options) {
-  options.model = name == "textbook" ? SweepModel::textbook : SweepModel::program;
-}
+struct GivenOptions;
 
-// Every option of smo, in the order the help lists them.
+// Every option of smo, in the order the help lists them, with its reader:
+// false with what is wrong in `problem`.
 struct OptionDef {
   const char* name;
   const char* valueName;  // the form of its value in the help
   const char* help;
-  const char* values[2];  // the values it takes
-  void (*read)(const std::string& value, ProgramOptions& options);
+  const char* values[2];  // the values it takes; nullptr: any text
+  bool (*read)(const std::string& value, const GivenOptions& given, ProgramOptions& options, std::string& problem);
 };
 
-const OptionDef kOptions[] = {
+bool readModel(const std::string& name, const GivenOptions&, ProgramOptions& options, std::string&) {
+  options.model = name == "textbook" ? SweepModel::textbook : SweepModel::program;
+  return true;
+}
+bool readModelFile(const std::string& path, const GivenOptions& given, ProgramOptions& options,
+                   std::string& problem);
+
+enum OptionId { kModel, kModelFile, kOptionCount };
+
+const OptionDef kOptions[kOptionCount] = {
     {"--model", "program|textbook",
      "the model the sweeps run: program (the default: pending intervals are kept as drawn and dropped when "
      "the device goes idle) or textbook (the sources run on whatever the device does; every event happens at "
      "its own time)",
      {"program", "textbook"}, &readModel},
+    {"--model-file", "FILE",
+     "the textbook model of a model file (JSON) of three exponential or erlang sources of one shape, constant "
+     "service, fifo or lifo, refusing: its rates are the parameters smo starts with (see the README)",
+     {nullptr, nullptr}, &readModelFile},
 };
-constexpr std::size_t kOptionCount = std::size(kOptions);
 
 // The texts given for the options of the table, and whether each was.
 struct GivenOptions {
@@ -86,6 +101,75 @@ struct GivenOptions {
   bool help = false;
   bool version = false;
 };
+
+// A model file into the window program's textbook model: three exponential
+// or Erlang sources of one shape, constant service, fifo or lifo, refusing
+// the newcomer, at least one place. False with what does not fit in `what`.
+bool readWindowModelFile(const std::string& path, ProgramOptions& options, std::string& what) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    what = "cannot be read";
+    return false;
+  }
+  VariantModel m;
+  if (!readVariantModel(text.str(), m, what)) return false;
+  if (m.sourceCount != 3) {
+    what = "the window program's model has three sources; the file has " + std::to_string(m.sourceCount) +
+           " (smo-batch --model-file runs it)";
+    return false;
+  }
+  const int shape = m.interval[1].phases;
+  for (int k = 1; k <= 3; ++k) {
+    const Distribution& d = m.interval[k];
+    if ((d.kind != DistributionKind::exponential && d.kind != DistributionKind::erlang) || d.phases != shape) {
+      what = "sources[" + std::to_string(k) +
+             "]: the window program's sources have exponential or erlang intervals of one shape (smo-batch "
+             "--model-file runs the file)";
+      return false;
+    }
+  }
+  const char* unfit = nullptr;
+  if (m.service.kind != DistributionKind::constant) unfit = "service: the window program's device serves in a constant time";
+  if (m.discipline != Discipline::fifo && m.discipline != Discipline::lifo) unfit = "discipline: the window program takes fifo or lifo";
+  if (m.whenFull != WhenFull::refuse) unfit = "full: the window program refuses the newcomer";
+  if (m.capacity < 1) unfit = "capacity: the window program's buffer has at least one place";
+  if (unfit != nullptr) {
+    what = std::string(unfit) + " (smo-batch --model-file runs the file)";
+    return false;
+  }
+  Extended rate[4];
+  for (int k = 1; k <= 3; ++k) rate[k] = shape / m.interval[k].mean;
+  const Extended device = 1 / m.service.mean;
+  for (Extended r : {rate[1], rate[2], rate[3], device}) {
+    if (!(r < kStoredLimit)) {
+      what = "a rate beyond the largest the parameters hold";
+      return false;
+    }
+  }
+  options.fromModelFile = true;
+  options.model = SweepModel::textbook;
+  options.textbook = defaultTextbookSettings();
+  options.textbook.shape = shape;
+  options.textbook.capacity = m.capacity;
+  options.textbook.order = m.discipline == Discipline::fifo ? QueueOrder::fifo : QueueOrder::lifo;
+  setModelParams(rate[1], rate[2], rate[3], device, 1, device, options.startParams);
+  return true;
+}
+
+bool readModelFile(const std::string& path, const GivenOptions& given, ProgramOptions& options,
+                   std::string& problem) {
+  if (!given.option[kModel]->empty() && options.model == SweepModel::program) {
+    problem = "--model-file describes the textbook model, so --model program cannot go with it";
+    return false;
+  }
+  std::string what;
+  if (!readWindowModelFile(path, options, what)) {
+    problem = "--model-file \"" + path + "\": " + what;
+    return false;
+  }
+  return true;
+}
 
 // Every row of the table, and --help and --version as plain flags, so that
 // a stray argument beside them is refused like any other.
@@ -139,7 +223,9 @@ std::string refusal(const std::string& what) {
 }
 
 // The values an option takes, as "program or textbook".
-std::string valuesText(const OptionDef& def) { return std::string(def.values[0]) + " or " + def.values[1]; }
+std::string valuesText(const OptionDef& def) {
+  return def.values[0] == nullptr ? std::string(def.valueName) : std::string(def.values[0]) + " or " + def.values[1];
+}
 
 // The option parser's complaint, said as the program's other refusals.
 std::string parseProblem(const CLI::ParseError& error) {
@@ -195,12 +281,15 @@ bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, st
     if (given.option[i]->empty()) continue;
     const OptionDef& def = kOptions[i];
     const std::string& value = given.value[i];
-    if (value != def.values[0] && value != def.values[1]) {
-      err << refusal(std::string(def.name) + ": \"" + value + "\" is not " + valuesText(def)) << "\n";
+    std::string problem;
+    if (def.values[0] != nullptr && value != def.values[0] && value != def.values[1]) {
+      problem = std::string(def.name) + ": \"" + value + "\" is not " + valuesText(def);
+    }
+    if (!problem.empty() || !def.read(value, given, options, problem)) {
+      err << refusal(problem) << "\n";
       exitStatus = 2;
       return false;
     }
-    def.read(value, options);
   }
   return true;
 }
@@ -208,4 +297,9 @@ bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, st
 void applyProgramOptions(const ProgramOptions& options, ProgramData& data) {
   data.sweepModel = options.model;
   if (options.model == SweepModel::textbook) data.textbook = defaultTextbookSettings();
+  if (options.fromModelFile) {
+    data.textbook = options.textbook;
+    data.startParams = options.startParams;
+    data.startParamsGiven = true;
+  }
 }
