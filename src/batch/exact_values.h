@@ -28,10 +28,6 @@ struct ExactSweep {
   std::vector<ExactStep> step;  // step[1..count]; step[0] unused
 };
 
-// --exact-only takes up to this many device rates; a simulated sweep keeps
-// the results table's 20.
-constexpr int kMaxExactRates = 1000;
-
 // Solves the textbook model of `options` at every device rate of its sweep
 // (stepped as the sweep steps them); false, with one line in `problem`,
 // when one of them cannot be solved.

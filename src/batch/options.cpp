@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/exact_values.h"
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"

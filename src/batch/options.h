@@ -42,6 +42,10 @@ struct BatchOptions {
 // a few seconds of one realization, so that a batch run always ends.
 constexpr std::uint64_t kDefaultMaxEvents = 100000000;
 
+// --exact-only takes up to this many device rates; a simulated sweep keeps
+// the results table's 20.
+constexpr int kMaxExactRates = 1000;
+
 enum class BatchCommand {
   runSweep,     // run the sweep of `options`
   runReplications,  // run options.replications sweeps of `options`

@@ -19,7 +19,7 @@
 #include "batch/messages.h"
 #include "batch/options.h"
 #include "batch/replications/seeds.h"
-#include "batch/studies/units.h"
+#include "batch/studies/unit_options.h"
 #include "textbook/engine.h"
 
 namespace {

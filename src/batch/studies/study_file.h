@@ -25,23 +25,7 @@
 #include <string>
 #include <vector>
 
-// The fields of a scenario, in the order the combinations run through them
-// (the last one changes fastest). Every value is held as its canonical
-// text, the text smo-batch's own option takes: numbers in their shortest
-// form, the three source rates "100,101,92", a range "20,30,5" (from, to,
-// step), "true" or "false" for exact.
-enum StudyField {
-  kStudyModel,
-  kStudySources,
-  kStudyRates,
-  kStudyShape,
-  kStudyCapacity,
-  kStudyOrder,
-  kStudyPrecision,
-  kStudyMaxEvents,
-  kStudyExact,
-  kStudyFieldCount
-};
+#include "batch/studies/scenario.h"
 
 // The field's name in the study file.
 const char* studyFieldName(int field);

@@ -15,6 +15,7 @@
 #include "batch/replications/child_processes.h"
 #include "batch/options.h"
 #include "batch/studies/unit_state.h"
+#include "batch/studies/unit_options.h"
 #include "batch/studies/units.h"
 
 namespace {

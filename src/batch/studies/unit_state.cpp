@@ -16,6 +16,7 @@
 #include "batch/export/json.h"
 #include "batch/options.h"
 #include "batch/export/png.h"
+#include "batch/studies/unit_options.h"
 
 namespace {
 

@@ -27,26 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/studies/scenario.h"
 #include "batch/studies/study_file.h"
-
-struct BatchOptions;
-
-struct Scenario {
-  std::int64_t number;                     // 1 .. scenarioCount
-  bool textbook;                           // its model
-  std::string value[kStudyFieldCount];     // canonical texts; empty where the model does not take the field
-  std::string canonical;                   // "model=textbook\nsources=100,101,92\n..."
-  std::string id;                          // 12 hexadecimal digits
-};
-
-struct Unit {
-  std::int64_t number;     // 1 .. unitCount
-  std::int64_t scenario;   // its scenario's number
-  int replication;         // 1 .. replications
-  std::uint64_t identity;  // FNV-1a of the scenario's text and the replication
-  std::uint64_t seed;      // from the study's seed and the identity
-  std::string folder;      // "<scenario id>/rep-NNN", relative to the study's folder
-};
 
 std::int64_t scenarioCount(const Study& study);
 std::int64_t unitCount(const Study& study);
@@ -65,11 +47,3 @@ std::uint64_t fnv1a64(const std::string& text);
 std::uint64_t mixSeed(std::uint64_t studySeed, std::uint64_t identity);
 // The first 12 hexadecimal digits of `hash`.
 std::string shortHash(std::uint64_t hash);
-
-// The smo-batch command line of the unit's sweep into `outDir` (without the
-// program name): what the unit runs, and what reruns it by hand.
-std::vector<std::string> unitArguments(const Scenario& scenario, const Unit& unit, const std::string& outDir);
-// The options of that command line; false, with the refusal in `problem`,
-// when the sweep cannot run.
-bool unitOptions(const Scenario& scenario, const Unit& unit, const std::string& outDir, BatchOptions& options,
-                 std::string& problem);

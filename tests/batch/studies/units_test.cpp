@@ -1,5 +1,6 @@
 // The scenarios and units of a study: the documented order of the
 // combinations, the identities and the seeds.
+#include "batch/studies/unit_options.h"
 #include "batch/studies/units.h"
 
 #include <gtest/gtest.h>
