@@ -215,15 +215,18 @@ case "$case_name" in
     await re/rep-001/progress.log
     kill -TERM $r
     wait $r
-    [ ! -e re/summary.csv ] && [ ! -e re/run.json ] ||
-      fail "the interrupted rerun left a summary.csv or run.json of the earlier run"
+    # Either none, or the new run's own of the replications that finished.
+    if [ -e re/run.json ]; then
+      [ "$(jq .runSeed re/run.json)" = 7 ] || fail "the interrupted rerun left the earlier run's run.json"
+    fi
+    if [ -e re/summary.csv ] && [ ! -e re/run.json ]; then fail "a summary.csv without its run.json"; fi
     ;;
 
   signals)
     # SIGHUP (a closed terminal) is handled as SIGTERM in the parent and in
     # every replication; the run ends with 129 and leaves no temporary file.
-    long=(--model textbook --seed 3 --from 20 --to 30 --max-events 3000000 --replications 4 --jobs 2)
-    setsid timeout -k 10 "${SMO_HANG_GUARD:-600}" "$batch" "${long[@]}" --out hup 2>/dev/null &
+    long=(--model textbook --seed 3 --from 20 --to 30 --max-events 3000000 --replications 4)
+    setsid timeout -k 10 "${SMO_HANG_GUARD:-600}" "$batch" "${long[@]}" --jobs 2 --out hup 2>/dev/null &
     s=$!
     await hup/rep-002/progress.log
     p=$(batchOf $s)
