@@ -9,7 +9,7 @@
 # sanitizer build under a memory limit) skips with exit 77. Every wait on a
 # run has a hang guard (timeout), never a time limit on what it measures.
 set -uo pipefail
-case_name="$1" batch="$2" dir="$3"
+case_name="$1" batch="$(realpath "$2")" dir="$3"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 77; }
 guard() { timeout -k 10 "${SMO_HANG_GUARD:-600}" "$@"; }   # a hang guard for one run
@@ -149,10 +149,10 @@ case "$case_name" in
       [ "$(jq .seed same/rep-$i/run.json)" = "$want" ] || fail "rep-$i holds another run's replication"
     done
     # Plain sweeps share a folder as before.
-    guard "$batch" "${tb[@]}" --out shared 2>/dev/null &
+    guard "$batch" "${tb[@]}" --out shared 2>p1.err &
     p=$!
-    guard "$batch" "${tb[@]}" --out shared 2>/dev/null || fail "a second plain sweep into a shared folder"
-    wait $p || fail "the first plain sweep into a shared folder"
+    guard "$batch" "${tb[@]}" --out shared 2>p2.err || { cat p2.err >&2; fail "a second plain sweep into a shared folder"; }
+    wait $p || { cat p1.err >&2; fail "the first plain sweep into a shared folder"; }
     ;;
 
   specials)
