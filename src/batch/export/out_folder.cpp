@@ -6,25 +6,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "batch/messages.h"
+
+bool makeOutFolder(const std::string& folder, std::string& problem) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  problem = problemLine("--out " + inQuotes(folder) + ": " + std::strerror(error.value()));
+  return false;
+}
 
 bool enterOutFolder(const std::string& folder, const char* const* names, int nameCount, std::string& problem) {
   const std::string what = "--out " + inQuotes(folder);
   struct stat info {};
-  // Two runs started at once into a new folder both find it missing; the
-  // one whose mkdir comes second finds it made (EEXIST) and goes on as if
-  // it had been there.
-  const bool missing = ::stat(folder.c_str(), &info) != 0;
-  if (missing && (errno != ENOENT || (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST))) {
-    problem = problemLine(what + ": " + std::strerror(errno));
-    return false;
-  }
-  if (missing && ::stat(folder.c_str(), &info) != 0) {
-    problem = problemLine(what + ": " + std::strerror(errno));
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      problem = problemLine(what + ": " + std::strerror(errno));
+      return false;
+    }
+    if (!makeOutFolder(folder, problem)) return false;
+  } else if (!S_ISDIR(info.st_mode)) {
     problem = problemLine(what + " is not a folder");
     return false;
   } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
