@@ -28,7 +28,7 @@ tb=(--model textbook --seed 1 --from 20 --to 22 --max-events 5000)
 # output's name and six characters of its own.
 temporaries() {
   find "${1:-.}" -regextype posix-extended \
-    -regex '.*/\.?(laststat\.rez|fileout\.dat|results\.csv|run\.json|summary\.csv|chart-[PM][123]\.png|report(\.html|\.pdf|-[PM]\.png)|progress\.log)\.[A-Za-z0-9]{6}' |
+    -regex '.*/\.?(laststat\.rez|fileout\.dat|results\.csv|run\.json|summary\.csv|chart-[PM][123]\.png|report(\.html|\.pdf|-[PM]\.(png|svg|pdf))|progress\.log)\.[A-Za-z0-9]{6}' |
     sort
 }
 
