@@ -34,6 +34,7 @@ enum OptionId {
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
   kModelFile,                                             // a variant of the textbook model
   kReport, kExact, kExactOnly,                            // flags, given or not
+  kSolve, kTargetP, kTargetM, kRate, kVerify,             // the design question
   kOptionCount
 };
 
@@ -271,7 +272,7 @@ bool readReplications(const RawOptions& raw, BatchOptions& options, std::string&
 }
 bool readJobs(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   if (!raw.given[kJobs]) return true;
-  if (!raw.given[kReplications]) {
+  if (!raw.given[kReplications] && !raw.given[kSolve]) {  // --solve runs its solves and simulations at once too
     problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
     return false;
   }
@@ -396,6 +397,88 @@ bool readExactOnly(const RawOptions& raw, BatchOptions& options, std::string& pr
   return true;
 }
 
+// ---- The design question ------------------------------------------------------
+
+// A number as typed (not rounded to a stored real), above 0.
+bool readPositive(std::string_view option, std::string_view text, double& value, std::string& problem) {
+  Real stored;
+  if (!readNumber(option, text, stored, problem)) return false;
+  int unused = 0;
+  value = static_cast<double>(parseReal(text, unused));
+  if (!(value > 0)) {
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " must be above 0");
+    return false;
+  }
+  return true;
+}
+bool readTargetP(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kTargetP]) return true;
+  if (!readPositive("--target-p", raw.text[kTargetP], options.solve.targetP, problem)) return false;
+  if (!(options.solve.targetP < 1) || options.solve.targetP < 1e-290) {
+    problem = problemLine("--target-p: " + inQuotes(raw.text[kTargetP]) +
+                          " must lie below 1 and at least 1e-290 (a refusal probability a double keeps)");
+    return false;
+  }
+  return true;
+}
+bool readTargetM(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  options.solve.targetMGiven = raw.given[kTargetM];
+  return !raw.given[kTargetM] || readPositive("--target-m", raw.text[kTargetM], options.solve.targetM, problem);
+}
+bool readRate(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return !raw.given[kRate] || readPositive("--rate", raw.text[kRate], options.solve.rate, problem);
+}
+bool readVerify(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return !raw.given[kVerify] ||
+         readCount("--verify", raw.text[kVerify], 2, kMaxReplications, options.solve.verify, problem);
+}
+// --solve, read last: what goes with it and what does not.
+bool readSolve(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  const auto refuse = [&](const std::string& what) {
+    problem = problemLine(what);
+    return false;
+  };
+  if (!raw.given[kSolve]) {
+    for (int id : {kTargetP, kTargetM, kRate, kVerify}) {
+      if (raw.given[id]) return refuse(std::string(optionName(id)) + " goes with --solve rate or --solve capacity");
+    }
+    return true;
+  }
+  const std::string& question = raw.text[kSolve];
+  if (question != "rate" && question != "capacity") {
+    return refuse("--solve: " + inQuotes(question) +
+                  " is not a question; give rate (the device rate) or capacity (the buffer's places)");
+  }
+  options.solve.question = question == "rate" ? SolveQuestion::rate : SolveQuestion::capacity;
+  const bool textbook = options.model == SweepModel::textbook;
+  if (!options.modelFile.empty()) return refuse("--solve does not yet work with --model-file");
+  if (options.exact || options.exactOnly) {
+    return refuse(std::string(options.exact ? "--exact" : "--exact-only") +
+                  " cannot go with --solve, which writes its own values");
+  }
+  if (!raw.given[kTargetP]) return refuse("--solve needs --target-p, as in --target-p 0.01");
+  if (options.solve.question == SolveQuestion::capacity) {
+    if (!textbook) return refuse("--solve capacity is for the textbook model only; add --model textbook");
+    if (!raw.given[kRate]) return refuse("--solve capacity needs the device rate, as in --rate 400");
+  } else if (raw.given[kRate]) {
+    return refuse("--rate goes with --solve capacity; --solve rate finds the rate");
+  }
+  if (textbook) {
+    for (int id : {kFrom, kTo, kStep, kClock, kReplications}) {
+      if (raw.given[id]) {
+        return refuse(std::string(optionName(id)) +
+                      " cannot go with --solve on the textbook model, whose answer is exact (--verify N checks it"
+                      " by simulation)");
+      }
+    }
+  } else if (!raw.given[kReplications]) {
+    options.replications = 10;
+  } else if (options.replications < 2) {
+    return refuse("--solve needs at least 2 --replications for its intervals");
+  }
+  return true;
+}
+
 // ---- The table --------------------------------------------------------------
 
 // What an option belongs to, which is also the order they are read in: the
@@ -431,7 +514,7 @@ const OptionDef kOptions[kOptionCount] = {
      Models::both, &readMaxEvents},
     {"--replications", "N", "independent sweeps, summarized with 95% intervals", nullptr, "8", Part::sweep,
      Models::both, &readReplications},
-    {"--jobs", "J", "replications run at once (default: one per processor)", nullptr, "4", Part::sweep, Models::both,
+    {"--jobs", "J", "replications (or --solve's solves) run at once (default: one per processor)", nullptr, "4", Part::sweep, Models::both,
      &readJobs},
     {"--out", "DIR", "folder the files are written into", ".", "results", Part::command, Models::both, &readOut},
     {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", Part::command,
@@ -456,6 +539,16 @@ const OptionDef kOptions[kOptionCount] = {
      nullptr, Part::model, Models::textbookOnly, &readExact},
     {"--exact-only", nullptr, "textbook model: the exact P and M over the range, nothing simulated", nullptr,
      nullptr, Part::model, Models::textbookOnly, &readExactOnly},
+    {"--solve", "rate|capacity", "the smallest device rate, or buffer, that meets the targets (see below)", nullptr,
+     "rate", Part::sweep, Models::both, &readSolve},
+    {"--target-p", "X", "--solve: every source's refusal probability at most X", nullptr, "0.01", Part::sweep,
+     Models::both, &readTargetP},
+    {"--target-m", "Y", "--solve: every source's mean waiting time at most Y as well", nullptr, "0.01", Part::sweep,
+     Models::both, &readTargetM},
+    {"--rate", "R", "--solve capacity: the device rate", nullptr, "400", Part::sweep, Models::textbookOnly,
+     &readRate},
+    {"--verify", "N", "--solve, textbook model: N simulations at the answer beside the exact values", nullptr, "10",
+     Part::sweep, Models::textbookOnly, &readVerify},
 };
 
 const char* optionName(int id) { return kOptions[id].name; }
@@ -599,6 +692,21 @@ constexpr const char* kFooter =
     "results file does not hold left empty), run.json and the charts from a saved\n"
     "laststat.rez, and with --report the report of it.\n"
     "\n"
+    "--solve rate --target-p X [--target-m Y] answers the design question: the\n"
+    "smallest device rate at which every source's P is at most X (and M at most Y)\n"
+    "and stays so at every higher rate. With --model textbook it is found from the\n"
+    "exact solution to a relative 1e-9 and printed on one line with the exact P and\n"
+    "M there; --solve capacity --rate R gives the smallest buffer (1 to 64 places)\n"
+    "that meets the targets at device rate R, with the values there and at one\n"
+    "place fewer; --verify N runs N simulations at the answer and shows their 95%\n"
+    "intervals beside the exact values. With --model program it is a simulation\n"
+    "estimate on the grid --from/--to/--step: --replications N (default 10) sweeps,\n"
+    "and the first grid rate from which the upper 95% bound of every P stays at or\n"
+    "below X. solve.json holds the inputs, the answer, the values and the search;\n"
+    "with --report the report draws P around the answer with the target and the\n"
+    "answer marked. Targets that cannot be met are refused (status 2, nothing\n"
+    "written).\n"
+    "\n"
     "--study FILE runs a study: the sweeps of every combination of the values a JSON\n"
     "file lists, each replication of each a unit in DIR/<scenario>/rep-NNN of --out,\n"
     "then merges them into study.csv and study.json. Run again, it resumes where it\n"
@@ -681,6 +789,8 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   if (readPart(Part::command, raw, options, request.text) && readPart(Part::modelFile, raw, options, request.text) &&
       readPart(Part::model, raw, options, request.text) &&
       readPart(Part::sweep, raw, options, request.text) && checkSweep(options, request.text)) {
-    request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
+    request.command = options.solve.question != SolveQuestion::none ? BatchCommand::runSolve
+                      : options.replications > 0                   ? BatchCommand::runReplications
+                                                                   : BatchCommand::runSweep;
   }
 }

@@ -5,6 +5,7 @@
 #include "batch/report/chart.h"
 
 #include "batch/report/draw.h"
+#include "batch/report/guides.h"
 
 #include <cairo-svg.h>
 
@@ -210,6 +211,7 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
       }
     }
   }
+  yHigh = std::max(yHigh, highestGuide(data, quantity));
   if (!(yHigh > yLow)) yHigh = yLow + (quantity == ReportQuantity::P ? 1.0 : 0.1);
   setFont(cr, kLabelSize);
   chooseTicks(yLow, yLow + (yHigh - yLow) * 1.06, 8, layout.y);
@@ -369,6 +371,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
     }
   }
   cairo_restore(cr);
+  drawGuides(cr, data, quantity, layout);
 
   drawLegend(cr, data, quantity, layout);
   cairo_restore(cr);
