@@ -21,6 +21,7 @@ struct BatchStep {
   std::uint64_t events;                 // events of the realization
   Real modelTime;                       // its model clock at the end
   bool capped;                          // ended by --max-events, not by its stopping rule
+  bool stopped;                         // stopped before its end (a SIGINT or SIGTERM): not a result
   TimeOfDay seededFrom;                 // the time of day its random numbers were seeded from
   OneBased<bool, 3> statsUpdated;       // P, M and their measures of source k recomputed in it; if not,
                                         // they are the previous realization's
@@ -35,4 +36,8 @@ struct BatchSteps {
   std::chrono::system_clock::time_point ended;
   OneBased<BatchStep, maxSteps> step;
   const ExactSweep* exact;  // --exact: the textbook model's exact values per step; null: none
+  bool intervals;           // the textbook model: the measures are relative 95% half-widths, 10 for none
+  bool interrupted;         // SIGINT or SIGTERM stopped the sweep in the realization at interruptedRate
+  Real interruptedRate;
+  int signal;               // that signal
 };

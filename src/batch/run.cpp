@@ -38,6 +38,7 @@ void recordStep(int step, void* context) {
   s.events = realizationWatch.events;
   s.modelTime = state.modelTime;
   s.capped = realizationWatch.capped;
+  s.stopped = program.abortFlag;
   s.seededFrom = record.clock->lastTimeOfDay();
   record.steps->capped += s.capped;
   reportStep(*record.progress, step, program.resultsTable.rate[step], s);
@@ -62,6 +63,7 @@ bool runBatchSweep(const BatchOptions& options, const BatchSession& session, Bat
   startProgress(progress, plan.realizations, options.maxEvents);
   steps = BatchSteps{};
   steps.recorded = true;
+  steps.intervals = options.model == SweepModel::textbook;
   steps.started = std::chrono::system_clock::now();
   SweepRecord record{&steps, &progress, &session.backend()};
   realizationWatch = RealizationWatch{options.maxEvents, &showProgress, &progress, 0, false, {}};

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -24,12 +25,15 @@
 #include "batch/messages.h"
 #include "batch/model.h"
 #include "batch/replications/child_processes.h"
+#include "batch/replications/live_progress.h"
 #include "batch/replications/record.h"
 #include "batch/replications/report.h"
 #include "batch/replications/seeds.h"
 #include "batch/replications/summary.h"
+#include "batch/replications/variant_summary.h"
 #include "batch/report/from_sweep.h"
 #include "batch/sweep_command.h"
+#include "batch/variant_sweep.h"
 
 namespace {
 
@@ -45,6 +49,25 @@ void sendProgressToLog(const std::string& folder) {
   if (log < 0) return;
   ::dup2(log, STDERR_FILENO);
   ::close(log);
+  // The sweep's own comparison with the exact values is the parent's to
+  // give, once, for the means.
+  const int none = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (none >= 0) {
+    ::dup2(none, STDOUT_FILENO);
+    ::close(none);
+  }
+}
+
+// The whole text of a file; empty when it cannot be read (which the summary
+// then reports as a results.csv with no rows).
+std::string fileText(const std::string& path) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text;
 }
 
 BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSeed, int replication) {
@@ -53,6 +76,7 @@ BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSe
   one.jobs = 0;
   one.outDir = replicationFolder(replication, options.replications);
   one.report = false;  // the run's report is of the summary, in the top folder
+  if (!options.modelFile.empty()) one.exact = false;  // a variant's exact values go into the summary once
   setReplicationApart(runSeed, replication, one);
   return one;
 }
@@ -64,7 +88,10 @@ int runReplications(const BatchOptions& options) {
   const int count = options.replications;
   const int jobs = std::min(count, options.jobs > 0 ? options.jobs : availableProcessors());
   const std::uint64_t runSeed = runSeedOf(options);
+  const bool variant = !options.modelFile.empty();
   ExactSweep exact;
+  std::vector<VariantSolution> variantExact;
+  VariantSummary variantSummary{};
   std::chrono::system_clock::time_point started;
   ReplicationSummary summary{};
   int failures = 0;
@@ -75,25 +102,37 @@ int runReplications(const BatchOptions& options) {
   // The exact values first, as in a sweep: a rate they cannot be found at
   // refuses the run before anything is written.
   command.check = [&](std::string& problem) {
-    return !(options.exact || options.exactOnly) || solveExactSweep(options, exact, problem);
+    if (!(options.exact || options.exactOnly)) return true;
+    return variant ? solveVariantSweep(options, variantExact, problem) : solveExactSweep(options, exact, problem);
   };
+  int interruptedBy = 0;
   command.run = [&](const BatchSession&, std::string&) {
     started = std::chrono::system_clock::now();
     // One flag per replication is all the parent keeps while they run.
     std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
+    std::vector<bool> hasEnded(static_cast<std::size_t>(count) + 1, false);
     int ended = 0;
     const Clock::time_point start = Clock::now();
+    LiveProgress live;
+    startLiveProgress(live, count, jobs);
+    ChildWatch watch;
+    watch.idle = [&] { tickLiveProgress(live); };
+    // A kept SIGINT or SIGTERM starts no more replications.
+    watch.stopStarting = [] { return pendingSignal() != 0; };
     runInChildren(
         count, jobs,
         [&](int replication) {
           const BatchOptions one = replicationOptions(options, runSeed, replication);
+          joinLiveProgress(live, replication);
           sendProgressToLog(one.outDir);
           return runSweep(one);
         },
         [&](int replication, const ChildEnd& end) {
           ++ended;
+          hasEnded[static_cast<std::size_t>(replication)] = true;
+          endOfReplication(live, replication);
           const std::string folder = replicationFolder(replication, count);
-          const std::string mark = replicationMark(runSeed, replication);
+          const std::string mark = replicationMark(options, runSeed, replication);
           const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
           if (childSucceeded(end)) {
             std::fprintf(stderr, "replication %d done (%s, %s)  %d/%d  %.1f s\n", replication, folder.c_str(),
@@ -101,12 +140,25 @@ int runReplications(const BatchOptions& options) {
             return;
           }
           failed[static_cast<std::size_t>(replication)] = true;
+          if (pendingSignal() != 0 && end.started && !end.exited && (end.status == SIGINT || end.status == SIGTERM)) {
+            // Stopped with the run: its own folder keeps what it finished.
+            std::fprintf(stderr, "replication %d (%s, %s) interrupted; left out of the summary\n", replication,
+                         folder.c_str(), mark.c_str());
+            return;
+          }
           ++failures;
           std::fprintf(stderr, "%s\n",
                        problemLine("replication " + std::to_string(replication) + " (" + folder + ", " + mark +
                                    ") failed: " + childEndText(end) + "; see " + folder + "/" + kProgressLogName)
                            .c_str());
-        });
+        },
+        watch);
+    finishLiveProgress(live);
+    interruptedBy = pendingSignal();
+    // Replications never started are left out as the interrupted ones are.
+    for (int replication = 1; replication <= count; ++replication) {
+      if (!hasEnded[static_cast<std::size_t>(replication)]) failed[static_cast<std::size_t>(replication)] = true;
+    }
 
     // The results, one replication at a time, in the order of their numbers.
     for (int replication = 1; replication <= count; ++replication) {
@@ -114,8 +166,10 @@ int runReplications(const BatchOptions& options) {
       const std::string folder = replicationFolder(replication, count);
       ReplicationResult result;
       std::string problem;
-      if (!readReplicationFile(folder + "/" + kCsvName, result, problem) ||
-          !addReplication(result, summary, problem)) {
+      const bool added = variant ? addVariantReplication(fileText(folder + "/" + kCsvName), variantSummary, problem)
+                                 : readReplicationFile(folder + "/" + kCsvName, result, problem) &&
+                                       addReplication(result, summary, problem);
+      if (!added) {
         ++failures;
         std::fprintf(stderr, "%s\n",
                      problemLine("replication " + std::to_string(replication) + " (" + folder +
@@ -127,13 +181,33 @@ int runReplications(const BatchOptions& options) {
   };
   command.exportResults = [&](std::string& problem) {
     std::string csv;
-    formatSummaryCsv(summary, csv);
-    return writeOutputFile(kSummaryCsvName, csv, problem) &&
-           writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem);
+    if (variant) {
+      formatVariantSummaryCsv(variantSummary, options.exact ? &variantExact : nullptr, csv);
+    } else {
+      formatSummaryCsv(summary, options.exact ? &exact : nullptr, csv);
+    }
+    const int finished = variant ? variantSummary.replications : summary.replications;
+    if (!writeOutputFile(kSummaryCsvName, csv, problem) ||
+        !writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem,
+                                interruptedBy, finished)) {
+      return false;
+    }
+    if (interruptedBy != 0) {
+      std::fprintf(stderr, "%s: %s and run.json hold the %d replications that finished, in %s\n",
+                   interruptedBy == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT", kSummaryCsvName,
+                   finished, options.outDir.c_str());
+    }
+    return true;
   };
   command.report = [&](ReportData& report) {
     reportFromReplications(options, runSeed, summary, report);
     if (options.exact) addExactValues(exact, report);
+  };
+  command.results = [&] {
+    if (!options.exact) return;
+    std::string comparison;
+    formatSummaryComparison(summary, exact, comparison);
+    std::fputs(comparison.c_str(), stdout);
   };
   command.close = [&] {
     std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,

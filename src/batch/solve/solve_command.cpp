@@ -89,7 +89,7 @@ int runSolve(const BatchOptions& options) {
     if (!writeOutputFile(kSolveJsonName, json, problem)) return false;
     if (textbook) return true;
     std::string csv;
-    formatSummaryCsv(outcome.summary, csv);
+    formatSummaryCsv(outcome.summary, nullptr, csv);
     return writeOutputFile(kSummaryCsvName, csv, problem);
   };
   command.report = [&](ReportData& report) { reportFromSolve(options, outcome, threads, report); };
