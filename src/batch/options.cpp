@@ -482,6 +482,7 @@ bool readSolve(const RawOptions& raw, BatchOptions& options, std::string& proble
   if (options.solve.question == SolveQuestion::capacity) {
     if (!textbook) return refuse("--solve capacity is for the textbook model only; add --model textbook");
     if (!raw.given[kRate]) return refuse("--solve capacity needs the device rate, as in --rate 400");
+    if (raw.given[kCapacity]) return refuse("--capacity cannot go with --solve capacity, which finds it");
   } else if (raw.given[kRate]) {
     return refuse("--rate goes with --solve capacity; --solve rate finds the rate");
   }

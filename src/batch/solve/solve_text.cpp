@@ -75,7 +75,8 @@ void formatSolveText(const BatchOptions& options, const SolveOutcome& outcome, s
            storedRealText(s.rate) + " (a simulation estimate on the grid " +
            storedRealText(options.params.rateFrom) + " to " + storedRealText(options.params.rateTo) + " step " +
            storedRealText(options.params.rateStep) + ", " + std::to_string(outcome.summary.replications) +
-           " replications of the program's model); there";
+           " replications of the program's model" +
+           (outcome.gridStep == 1 ? "; met already at --from, so the answer may lie below it" : "") + "); there";
     for (int k = 1; k <= 3; ++k) text += (k == 1 ? " P" : ", P") + std::to_string(k) + " " + meanText(s.P[k]);
     for (int k = 1; k <= 3; ++k) text += (k == 1 ? "; M" : ", M") + std::to_string(k) + " " + meanText(s.M[k]);
     text += "\n";

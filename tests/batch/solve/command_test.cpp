@@ -41,6 +41,8 @@ TEST_F(SolveCommandTest, BadQuestionsAreRefusedInOneLineWithNothingWritten) {
       {{"--model", "textbook", "--solve", "rate", "--target-p", "0.01", "--target-m", "-1"}, "must be above 0"},
       {{"--model", "textbook", "--solve", "capacity", "--target-p", "0.01"}, "needs the device rate"},
       {{"--model", "textbook", "--solve", "rate", "--target-p", "0.01", "--rate", "5"}, "--rate goes with"},
+      {{"--model", "textbook", "--solve", "capacity", "--rate", "5", "--capacity", "8", "--target-p", "0.01"},
+       "which finds it"},
       {{"--solve", "capacity", "--target-p", "0.01", "--rate", "5"}, "textbook model only"},
       {{"--solve", "rate", "--target-p", "0.01", "--verify", "5"}, "textbook model only"},
       {{"--model", "textbook", "--solve", "rate", "--target-p", "0.01", "--verify", "1"}, "from 2 to"},
