@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "batch/batch_messages.h"
-#include "batch/real_text.h"
+#include "batch/messages.h"
+#include "batch/export/real_text.h"
 #include "params/model_params.h"
 #include "results/chart_scaling.h"
 #include "shell/sweep_check.h"
@@ -30,8 +30,8 @@ std::string exactText(double value, bool underflow) {
 
 ModelParams paramsOf(const BatchOptions& options) {
   ModelParams params{};
-  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
-                 options.rateStep, options.rateTo, params);
+  setModelParams(options.params.sourceRate[1], options.params.sourceRate[2], options.params.sourceRate[3], options.params.rateFrom,
+                 options.params.rateStep, options.params.rateTo, params);
   return params;
 }
 
@@ -42,7 +42,7 @@ bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string
   planRateSweep(paramsOf(options), plan);
   exact.count = plan.realizations < maxSteps ? plan.realizations : maxSteps;
   OneBased<double, 3> sourceRate;
-  for (int k = 1; k <= 3; ++k) sourceRate[k] = options.sourceRate[k].value();
+  for (int k = 1; k <= 3; ++k) sourceRate[k] = options.params.sourceRate[k].value();
   for (int i = 1; i <= exact.count; ++i) {
     exact.rate[i] = plan.rate[i];
     ExactSolution solution;

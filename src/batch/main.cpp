@@ -1,4 +1,4 @@
 // smo-batch: the rate sweep from the command line, with no window.
-#include "batch/batch.h"
+#include "batch/commands.h"
 
 int main(int argc, char** argv) { return runBatch(argc, argv); }

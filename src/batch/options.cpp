@@ -1,7 +1,7 @@
-// smo-batch's command line: the option definitions (one table, so a new
-// option is one row there and one read in readSweep or parseBatchOptions),
-// the parse into BatchOptions, the help built from the same table, and the
-// refusals. Numbers are read with the field editor's own reader, so a rate
+// smo-batch's command line: the option table (one row per option, with its
+// help, the models it applies to and its reader, so a new option is one row
+// and one reader), the parse into BatchOptions, the help built from the same
+// table, and the refusals. Numbers are read with the field editor's own reader, so a rate
 // typed here is stored exactly as the parameter screen would store it.
 #include "batch/options.h"
 
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "batch/batch_messages.h"
-#include "batch/real_text.h"
-#include "batch/replication_seeds.h"
+#include "batch/messages.h"
+#include "batch/export/real_text.h"
+#include "batch/replications/seeds.h"
 #include "params/model_params.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
@@ -32,52 +32,9 @@ namespace {
 enum OptionId {
   kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
-  kModelFile,
+  kModelFile,                                             // a variant of the textbook model
+  kReport, kExact, kExactOnly,                            // flags, given or not
   kOptionCount
-};
-// The first of the options that only the textbook model takes.
-constexpr int kFirstTextbookOption = kShape;
-
-// Every option, in the order the help lists them.
-struct OptionDef {
-  const char* name;
-  const char* valueName;    // the form of its value in the help
-  const char* help;
-  const char* defaultText;  // nullptr: no default shown
-  const char* example;      // a value for the messages that say how to give it
-  bool sweep;               // belongs to a sweep, so cannot go with --show
-};
-
-const OptionDef kOptions[kOptionCount] = {
-    {"--sources", "L1,L2,L3", "arrival rates of sources 1, 2, 3", "100,101,92", "100,101,92", true},
-    {"--from", "R", "device rate of the first realization", "20", "20", true},
-    {"--to", "R", "device rate at which the sweep ends", "30", "30", true},
-    {"--step", "R", "increase of the device rate per realization", "1", "1", true},
-    {"--clock", "HH:MM:SS.CC", "time of day to seed from (default: system clock)", nullptr, "12:34:56.78", true},
-    {"--max-events", "N", "cap on the events of each realization; 0: no cap", "100000000", "1000000", true},
-    {"--replications", "N", "independent sweeps, summarized with 95% intervals", nullptr, "8", true},
-    {"--jobs", "J", "replications run at once (default: one per processor)", nullptr, "4", true},
-    {"--out", "DIR", "folder the files are written into", ".", "results", false},
-    {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", false},
-    {"--model", "program|textbook", "the model the sweep runs (see below)", "program", "textbook", true},
-    {"--shape", "N", "textbook model: exponential phases per arrival interval", "3", "3", true},
-    {"--capacity", "N", "textbook model: places in the buffer", "4", "4", true},
-    {"--order", "lifo|fifo", "textbook model: which waiting request the device takes", "lifo", "fifo", true},
-    {"--precision", "X", "textbook model: relative 95% half-width each P and M must reach", "0.1", "0.05", true},
-    {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1", true},
-    {"--model-file", "FILE", "textbook model of a variant described in FILE (JSON; see the README)", nullptr,
-     "variant.json", true},
-};
-
-// Flags, given or not.
-enum FlagId { kExact, kExactOnly, kFlagCount };
-struct FlagDef {
-  const char* name;
-  const char* help;
-};
-const FlagDef kFlags[kFlagCount] = {
-    {"--exact", "textbook model: the exact P and M beside the simulated ones in results.csv"},
-    {"--exact-only", "textbook model: the exact P and M over the range, nothing simulated"},
 };
 
 // The texts given on the command line (or the defaults), and which options
@@ -248,9 +205,9 @@ std::string sweepRefusalLine(const SweepCheck& check, const ModelParams& params)
 // before it), with the sweep's own tests: refused when one would not fit a
 // stored real, since storing it would end the run with the overflow report.
 bool sweepRatesFit(const BatchOptions& options, std::string& problem) {
-  Real rate = options.rateFrom;
+  Real rate = options.params.rateFrom;
   for (int n = 1;; ++n) {
-    const Extended next = Extended{rate} + Extended{options.rateStep};
+    const Extended next = Extended{rate} + Extended{options.params.rateStep};
     if (fabsl(next) >= kStoredLimit) {
       char approx[32];
       std::snprintf(approx, sizeof approx, "%.3Lg", next);
@@ -260,7 +217,7 @@ bool sweepRatesFit(const BatchOptions& options, std::string& problem) {
       return false;
     }
     rate = next;
-    if (rate - options.rateStep >= options.rateTo || n > kPlanCountLimit) return true;
+    if (rate - options.params.rateStep >= options.params.rateTo || n > kPlanCountLimit) return true;
   }
 }
 
@@ -277,83 +234,92 @@ bool readWhole(std::string_view option, std::string_view text, std::uint64_t low
   return true;
 }
 
-// The model, and for the textbook model its settings; the textbook model's
-// own options and flags are refused with the program's model.
-bool readModel(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], BatchOptions& options,
-               std::string& problem) {
-  const std::string& model = raw.text[kModel];
+// ---- The readers: one per option, each given the raw texts ----------------------
+
+using Reader = bool (*)(const RawOptions& raw, BatchOptions& options, std::string& problem);
+
+bool readSourcesOption(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return readSources(raw.text[kSources], options.params.sourceRate, problem);
+}
+bool readFrom(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return readNumber("--from", raw.text[kFrom], options.params.rateFrom, problem);
+}
+bool readTo(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return readNumber("--to", raw.text[kTo], options.params.rateTo, problem);
+}
+bool readStep(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return readNumber("--step", raw.text[kStep], options.params.rateStep, problem);
+}
+bool readClockOption(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kClock]) return true;
+  options.clockFixed = true;
+  return readClock(raw.text[kClock], options.clock, problem);
+}
+bool readMaxEvents(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return readEventCap(raw.text[kMaxEvents], options.maxEvents, problem);
+}
+bool readReplications(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kReplications]) return true;
+  if (!readCount("--replications", raw.text[kReplications], 1, kMaxReplications, options.replications, problem)) {
+    return false;
+  }
+  if (options.exactOnly) {
+    problem = problemLine("--exact-only simulates nothing, so --replications cannot go with it");
+    return false;
+  }
+  return true;
+}
+bool readJobs(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kJobs]) return true;
+  if (!raw.given[kReplications]) {
+    problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
+    return false;
+  }
+  return readCount("--jobs", raw.text[kJobs], 1, kMaxJobs, options.jobs, problem);
+}
+bool readOut(const RawOptions& raw, BatchOptions& options, std::string&) {
+  options.outDir = raw.text[kOut];
+  return true;
+}
+bool readShow(const RawOptions& raw, BatchOptions& options, std::string&) {
+  options.showFile = raw.text[kShow];
+  return true;
+}
+bool readReport(const RawOptions& raw, BatchOptions& options, std::string&) {
+  options.report = raw.given[kReport];
+  return true;
+}
+bool readModel(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  const std::string& model = options.modelFile.empty() ? raw.text[kModel] : std::string("textbook");
   if (model != "program" && model != "textbook") {
     problem = problemLine("--model: " + inQuotes(model) +
                           " is not a model; give program (the program's own) or textbook");
     return false;
   }
   options.model = model == "textbook" ? SweepModel::textbook : SweepModel::program;
-  if (options.model == SweepModel::program) {
-    const char* textbookOnly = nullptr;
-    for (int id = kFirstTextbookOption; id < kOptionCount && textbookOnly == nullptr; ++id) {
-      if (raw.given[id]) textbookOnly = kOptions[id].name;
-    }
-    for (int id = 0; id < kFlagCount && textbookOnly == nullptr; ++id) {
-      if (flagGiven[id]) textbookOnly = kFlags[id].name;
-    }
-    if (textbookOnly != nullptr) {
-      problem = problemLine(std::string(textbookOnly) +
-                            " is for the textbook model only; add --model textbook, or leave it out");
-      return false;
-    }
-    return true;
-  }
-
-  TextbookSettings& settings = options.textbook;
-  settings = defaultTextbookSettings();
-  settings.maxEvents = 0;  // --max-events is the cap of a batch run
-  std::uint64_t whole = 0;
-  if (!readWhole("--shape", raw.text[kShape], 1, kTextbookMaxShape, whole, problem)) return false;
-  settings.shape = static_cast<int>(whole);
-  if (!readWhole("--capacity", raw.text[kCapacity], 1, kTextbookMaxCapacity, whole, problem)) return false;
-  settings.capacity = static_cast<int>(whole);
-  const std::string& order = raw.text[kOrder];
-  if (order != "lifo" && order != "fifo") {
-    problem = problemLine("--order: " + inQuotes(order) +
-                          " is not an order; give lifo (the last placed is served first) or fifo");
-    return false;
-  }
-  settings.order = order == "fifo" ? QueueOrder::fifo : QueueOrder::lifo;
-  Real precision;
-  if (!readNumber("--precision", raw.text[kPrecision], precision, problem)) return false;
-  if (!(precision > 0) || precision > 1) {
-    problem = problemLine("--precision: " + inQuotes(raw.text[kPrecision]) +
-                          " must lie above 0 and at most 1 (0.1: each half-width below a tenth of its value)");
-    return false;
-  }
-  int unused = 0;
-  settings.precision = static_cast<double>(parseReal(raw.text[kPrecision], unused));  // as typed, not rounded
-  if (raw.given[kSeed]) {
-    if (!readWhole("--seed", raw.text[kSeed], 0, UINT64_MAX, settings.seed, problem)) return false;
-    settings.seedGiven = true;
-  }
-  options.exact = flagGiven[kExact];
-  options.exactOnly = flagGiven[kExactOnly];
-  if (options.exact && options.exactOnly) {
-    problem = problemLine("--exact and --exact-only cannot go together: --exact-only simulates nothing");
-    return false;
+  if (options.model == SweepModel::textbook) {
+    options.textbook = defaultTextbookSettings();
+    options.textbook.maxEvents = 0;  // --max-events is the cap of a batch run
   }
   return true;
 }
+const char* optionName(int id);  // from the table below
 
 // --model-file: the variant it describes, read whole before anything runs;
 // the options that describe today's three-source model cannot go with it.
+// Read before the model: with a model file the model is the textbook one.
 bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kModelFile]) return true;
   for (int id : {kSources, kModel, kShape, kCapacity, kOrder}) {
     if (raw.given[id]) {
-      problem = problemLine(std::string(kOptions[id].name) +
+      problem = problemLine(std::string(optionName(id)) +
                             " cannot go with --model-file: the file describes the whole model");
       return false;
     }
   }
   for (int id : {kReplications, kJobs}) {
     if (raw.given[id]) {
-      problem = problemLine(std::string(kOptions[id].name) + " does not yet work with --model-file");
+      problem = problemLine(std::string(optionName(id)) + " does not yet work with --model-file");
       return false;
     }
   }
@@ -377,52 +343,153 @@ bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& pr
   return true;
 }
 
-// The options of a sweep, read from their texts; on a problem, one line.
-bool readSweep(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], BatchOptions& options,
-               std::string& problem) {
-  if (raw.given[kModelFile]) {
-    if (!readModelFile(raw, options, problem)) return false;
-    RawOptions textbook = raw;
-    textbook.text[kModel] = "textbook";
-    if (!readModel(textbook, flagGiven, options, problem)) return false;
-  } else if (!readModel(raw, flagGiven, options, problem)) {
+bool readShape(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  std::uint64_t whole = 0;
+  if (!readWhole("--shape", raw.text[kShape], 1, kTextbookMaxShape, whole, problem)) return false;
+  options.textbook.shape = static_cast<int>(whole);
+  return true;
+}
+bool readCapacity(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  std::uint64_t whole = 0;
+  if (!readWhole("--capacity", raw.text[kCapacity], 1, kTextbookMaxCapacity, whole, problem)) return false;
+  options.textbook.capacity = static_cast<int>(whole);
+  return true;
+}
+bool readOrder(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  const std::string& order = raw.text[kOrder];
+  if (order != "lifo" && order != "fifo") {
+    problem = problemLine("--order: " + inQuotes(order) +
+                          " is not an order; give lifo (the last placed is served first) or fifo");
     return false;
   }
-  if (!readSources(raw.text[kSources], options.sourceRate, problem) ||
-      !readNumber("--from", raw.text[kFrom], options.rateFrom, problem) ||
-      !readNumber("--to", raw.text[kTo], options.rateTo, problem) ||
-      !readNumber("--step", raw.text[kStep], options.rateStep, problem)) {
+  options.textbook.order = order == "fifo" ? QueueOrder::fifo : QueueOrder::lifo;
+  return true;
+}
+bool readPrecision(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  Real precision;
+  if (!readNumber("--precision", raw.text[kPrecision], precision, problem)) return false;
+  if (!(precision > 0) || precision > 1) {
+    problem = problemLine("--precision: " + inQuotes(raw.text[kPrecision]) +
+                          " must lie above 0 and at most 1 (0.1: each half-width below a tenth of its value)");
     return false;
   }
-  if (raw.given[kClock]) {
-    if (!readClock(raw.text[kClock], options.clock, problem)) return false;
-    options.clockFixed = true;
-  }
-  if (!readEventCap(raw.text[kMaxEvents], options.maxEvents, problem)) return false;
-  if (raw.given[kReplications] &&
-      !readCount("--replications", raw.text[kReplications], 1, kMaxReplications, options.replications, problem)) {
+  int unused = 0;
+  options.textbook.precision = static_cast<double>(parseReal(raw.text[kPrecision], unused));  // as typed, not rounded
+  return true;
+}
+bool readSeed(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kSeed]) return true;
+  if (!readWhole("--seed", raw.text[kSeed], 0, UINT64_MAX, options.textbook.seed, problem)) return false;
+  options.textbook.seedGiven = true;
+  return true;
+}
+bool readExact(const RawOptions& raw, BatchOptions& options, std::string&) {
+  options.exact = raw.given[kExact];
+  return true;
+}
+bool readExactOnly(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  options.exactOnly = raw.given[kExactOnly];
+  if (options.exact && options.exactOnly) {
+    problem = problemLine("--exact and --exact-only cannot go together: --exact-only simulates nothing");
     return false;
   }
-  if (raw.given[kReplications] && options.exactOnly) {
-    problem = problemLine("--exact-only simulates nothing, so --replications cannot go with it");
-    return false;
-  }
-  if (raw.given[kJobs]) {
-    if (!raw.given[kReplications]) {
-      problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
+  return true;
+}
+
+// ---- The table --------------------------------------------------------------
+
+// What an option belongs to, which is also the order they are read in: the
+// command's own (any command takes them), then the model file (which, when
+// given, makes the model the textbook one), then the model (which the rest
+// is read against), then the sweep. Only the command's own go with --show.
+enum class Part { command, modelFile, model, sweep };
+
+// The models an option applies to.
+enum class Models { both, textbookOnly };
+
+// Every option, in the order the help lists them.
+struct OptionDef {
+  const char* name;
+  const char* valueName;    // the form of its value in the help; nullptr: a flag, given or not
+  const char* help;
+  const char* defaultText;  // nullptr: no default shown
+  const char* example;      // a value for the messages that say how to give it
+  Part part;
+  Models models;
+  Reader read;
+};
+
+const OptionDef kOptions[kOptionCount] = {
+    {"--sources", "L1,L2,L3", "arrival rates of sources 1, 2, 3", "100,101,92", "100,101,92", Part::sweep,
+     Models::both, &readSourcesOption},
+    {"--from", "R", "device rate of the first realization", "20", "20", Part::sweep, Models::both, &readFrom},
+    {"--to", "R", "device rate at which the sweep ends", "30", "30", Part::sweep, Models::both, &readTo},
+    {"--step", "R", "increase of the device rate per realization", "1", "1", Part::sweep, Models::both, &readStep},
+    {"--clock", "HH:MM:SS.CC", "time of day to seed from (default: system clock)", nullptr, "12:34:56.78",
+     Part::sweep, Models::both, &readClockOption},
+    {"--max-events", "N", "cap on the events of each realization; 0: no cap", "100000000", "1000000", Part::sweep,
+     Models::both, &readMaxEvents},
+    {"--replications", "N", "independent sweeps, summarized with 95% intervals", nullptr, "8", Part::sweep,
+     Models::both, &readReplications},
+    {"--jobs", "J", "replications run at once (default: one per processor)", nullptr, "4", Part::sweep, Models::both,
+     &readJobs},
+    {"--out", "DIR", "folder the files are written into", ".", "results", Part::command, Models::both, &readOut},
+    {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", Part::command,
+     Models::both, &readShow},
+    {"--model", "program|textbook", "the model the sweep runs (see below)", "program", "textbook", Part::model,
+     Models::both, &readModel},
+    {"--shape", "N", "textbook model: exponential phases per arrival interval", "3", "3", Part::model,
+     Models::textbookOnly, &readShape},
+    {"--capacity", "N", "textbook model: places in the buffer", "4", "4", Part::model, Models::textbookOnly,
+     &readCapacity},
+    {"--order", "lifo|fifo", "textbook model: which waiting request the device takes", "lifo", "fifo", Part::model,
+     Models::textbookOnly, &readOrder},
+    {"--precision", "X", "textbook model: relative 95% half-width each P and M must reach", "0.1", "0.05",
+     Part::model, Models::textbookOnly, &readPrecision},
+    {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1",
+     Part::model, Models::textbookOnly, &readSeed},
+    {"--model-file", "FILE", "textbook model of a variant described in FILE (JSON; see the README)", nullptr,
+     "variant.json", Part::modelFile, Models::both, &readModelFile},
+    {"--report", nullptr, "write report.html and report.pdf as well", nullptr, nullptr, Part::command, Models::both,
+     &readReport},
+    {"--exact", nullptr, "textbook model: the exact P and M beside the simulated ones in results.csv", nullptr,
+     nullptr, Part::model, Models::textbookOnly, &readExact},
+    {"--exact-only", nullptr, "textbook model: the exact P and M over the range, nothing simulated", nullptr,
+     nullptr, Part::model, Models::textbookOnly, &readExactOnly},
+};
+
+const char* optionName(int id) { return kOptions[id].name; }
+
+bool isFlag(const OptionDef& def) { return def.valueName == nullptr; }
+
+// The options of `part` in the order of the table, each read by its reader;
+// an option for the textbook model only is refused with the program's.
+bool readPart(Part part, const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  for (int id = 0; id < kOptionCount; ++id) {
+    const OptionDef& def = kOptions[id];
+    if (def.part != part) continue;
+    if (def.models == Models::textbookOnly && options.model != SweepModel::textbook) {
+      if (!raw.given[id]) continue;
+      problem = problemLine(std::string(def.name) +
+                            " is for the textbook model only; add --model textbook, or leave it out");
       return false;
     }
-    if (!readCount("--jobs", raw.text[kJobs], 1, kMaxJobs, options.jobs, problem)) return false;
+    if (!def.read(raw, options, problem)) return false;
   }
-  if (!(options.rateTo > 0)) {
+  return true;
+}
+
+// What no single option says: a device rate to end at, rates a stored real
+// holds, and a sweep the program would run.
+bool checkSweep(BatchOptions& options, std::string& problem) {
+  if (!(options.params.rateTo > 0)) {
     problem = problemLine("--to must be above 0 (it is a device rate)");
     return false;
   }
   if (!sweepRatesFit(options, problem)) return false;
-
-  ModelParams params{};
-  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
-                 options.rateStep, options.rateTo, params);
+  ModelParams& params = options.params;
+  setModelParams(params.sourceRate[1], params.sourceRate[2], params.sourceRate[3], params.rateFrom, params.rateStep,
+                 params.rateTo, params);
   SweepCheck check;
   checkRateSweep(params, check);
   problem = sweepRefusalLine(check, params);
@@ -431,7 +498,7 @@ bool readSweep(const RawOptions& raw, const bool (&flagGiven)[kFlagCount], Batch
 
 const OptionDef* findOption(std::string_view name) {
   for (const OptionDef& def : kOptions) {
-    if (name == def.name) return &def;
+    if (!isFlag(def) && name == def.name) return &def;
   }
   return nullptr;
 }
@@ -513,7 +580,7 @@ constexpr const char* kFooter =
     "numbers in every run; without it the time of day seeds it. --exact adds the\n"
     "exact P1..P3 and M1..M3 of the textbook model to results.csv (a value too\n"
     "small for a double to keep reads <1e-290); --exact-only writes them\n"
-    "(results.csv and the charts) without simulating.\n"
+    "(results.csv, run.json and the charts) without simulating.\n"
     "\n"
     "Files written into --out (a missing folder is made):\n"
     "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"
@@ -559,13 +626,6 @@ constexpr const char* kFooter =
 
 }  // namespace
 
-std::string clockText(const TimeOfDay& time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned{time.hours}, unsigned{time.minutes},
-                unsigned{time.seconds}, unsigned{time.hundredths});
-  return text;
-}
-
 void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request) {
   request = BatchRequest{};
   request.command = BatchCommand::refuse;
@@ -575,17 +635,18 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   app.get_formatter()->column_width(30);
   app.set_version_flag("--version", std::string(kBatchName) + " " + kSmoVersion);
   RawOptions raw{};
+  bool flag[kOptionCount] = {};
   CLI::Option* option[kOptionCount];
   for (int id = 0; id < kOptionCount; ++id) {
     const OptionDef& def = kOptions[id];
+    if (isFlag(def)) {
+      option[id] = app.add_flag(def.name, flag[id], def.help);
+      continue;
+    }
     if (def.defaultText != nullptr) raw.text[id] = def.defaultText;
     option[id] = app.add_option(def.name, raw.text[id], def.help)->type_name(def.valueName);
     if (def.defaultText != nullptr) option[id]->capture_default_str();
   }
-  bool report = false;
-  app.add_flag("--report", report, "write report.html and report.pdf as well");
-  bool flagGiven[kFlagCount] = {};
-  for (int id = 0; id < kFlagCount; ++id) app.add_flag(kFlags[id].name, flagGiven[id], kFlags[id].help);
 
   try {
     app.parse(argc, argv);
@@ -602,30 +663,24 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
     return;
   }
   if (missingValue(raw, request.text)) return;
-  for (int id = 0; id < kOptionCount; ++id) raw.given[id] = !option[id]->empty();
+  for (int id = 0; id < kOptionCount; ++id) raw.given[id] = isFlag(kOptions[id]) ? flag[id] : !option[id]->empty();
 
   BatchOptions& options = request.options;
-  options.outDir = raw.text[kOut];
-  options.report = report;
   if (raw.given[kShow]) {
     for (int id = 0; id < kOptionCount; ++id) {
-      if (kOptions[id].sweep && raw.given[id]) {
+      if (kOptions[id].part != Part::command && raw.given[id]) {
         request.text = problemLine(std::string("--show runs no sweep, so ") + kOptions[id].name +
                                    " cannot go with it");
         return;
       }
     }
-    for (int id = 0; id < kFlagCount; ++id) {
-      if (flagGiven[id]) {
-        request.text = problemLine(std::string("--show runs no sweep, so ") + kFlags[id].name + " cannot go with it");
-        return;
-      }
-    }
-    options.showFile = raw.text[kShow];
+    readPart(Part::command, raw, options, request.text);
     request.command = BatchCommand::showResults;
     return;
   }
-  if (readSweep(raw, flagGiven, options, request.text)) {
+  if (readPart(Part::command, raw, options, request.text) && readPart(Part::modelFile, raw, options, request.text) &&
+      readPart(Part::model, raw, options, request.text) &&
+      readPart(Part::sweep, raw, options, request.text) && checkSweep(options, request.text)) {
     request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
   }
 }

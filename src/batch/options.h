@@ -1,12 +1,13 @@
 // smo-batch's command line: the options, their parse into BatchOptions, the
 // help built from the same definitions, and the refusal of bad arguments in
-// one line. Every option is defined in options.cpp and read by the one place
-// that uses it.
+// one line. Every option is one row of the table in options.cpp: its help,
+// the models it applies to and its reader.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "params/model_params.h"
 #include "platform/clock.h"
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
@@ -15,20 +16,18 @@
 #include "textbook/variant_model.h"
 
 struct BatchOptions {
-  OneBased<Real, 3> sourceRate;  // --sources, default 100, 101, 92
-  Real rateFrom;                 // --from, default 20
-  Real rateTo;                   // --to, default 30
-  Real rateStep;                 // --step, default 1
+  ModelParams params;            // --sources (default 100, 101, 92), --from (20), --to (30), --step (1),
+                                 // stored as the parameter list stores them
+  SweepModel model;              // --model program|textbook, default program
+  TextbookSettings textbook;     // --shape, --capacity, --order, --precision, --seed (textbook model only)
+  bool exact;                    // --exact: the exact values beside the simulated ones (textbook model only)
+  bool exactOnly;                // --exact-only: the exact values alone, nothing simulated
   bool clockFixed;               // --clock given: every realization seeds from `clock`
   TimeOfDay clock;
   std::uint64_t maxEvents;       // --max-events, default kDefaultMaxEvents; 0: no cap
   std::string outDir;            // --out, default "."
   std::string showFile;          // --show; empty: run a sweep
   bool report;                   // --report: report.html, report.pdf and the report charts as well
-  SweepModel model;              // --model program|textbook, default program
-  TextbookSettings textbook;     // --shape, --capacity, --order, --precision, --seed (textbook model only)
-  bool exact;                    // --exact: the exact values beside the simulated ones (textbook model only)
-  bool exactOnly;                // --exact-only: the exact values alone, nothing simulated
   int replications;              // --replications; 0: one sweep, no replications
   int jobs;                      // --jobs: replications run at once; 0: one per processor
   std::string modelFile;         // --model-file; empty: the model of --model and its options
@@ -68,6 +67,3 @@ constexpr int kBatchReplicationFailed = 3;  // a replication failed; the summary
 // or negative rate, a text that is not a number, a bad time of day or
 // event count, and every option error are refused.
 void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request);
-
-// A time of day as --clock takes it: HH:MM:SS.CC.
-std::string clockText(const TimeOfDay& time);

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "batch/real_text.h"
+#include "batch/export/real_text.h"
 
 using Clock = SweepProgress::Clock;
 

@@ -8,7 +8,6 @@
 // sees what the table does not keep without running a loop of its own.
 #include "batch/run.h"
 
-#include "params/model_params.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "shell/program.h"
@@ -54,8 +53,7 @@ bool runBatchSweep(const BatchOptions& options, const BatchSession& session, Bat
   data = ProgramData{};
   data.graphDriver = 0;
   InitGraph(data.graphDriver, data.graphMode, "");
-  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
-                 options.rateStep, options.rateTo, data.modelParams);
+  data.modelParams = options.params;  // as the parameter list stores them
   data.sweepModel = options.model;
   data.textbook = options.textbook;
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "batch/batch_messages.h"
+#include "batch/messages.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
 #include "shell/rate_sweep.h"

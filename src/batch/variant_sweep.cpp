@@ -11,13 +11,11 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "batch/batch_messages.h"
-#include "batch/csv_export.h"
-#include "batch/json_export.h"
-#include "batch/out_folder.h"
-#include "batch/output_file.h"
+#include "batch/command_sequence.h"
+#include "batch/export/csv.h"
+#include "batch/export/json.h"
+#include "batch/messages.h"
 #include "batch/session.h"
-#include "params/model_params.h"
 #include "platform/version.h"
 #include "shell/sweep_check.h"
 #include "sim/textbook_realization.h"
@@ -94,8 +92,8 @@ std::string runJson(const BatchOptions& options, const std::vector<VariantStep>&
   run["modelFile"] = options.modelFile;
   run["variant"] = Json::parse(variantModelJson(options.variant));
   if (options.variantSweep) {
-    run["range"] = {{"from", realNumber(options.rateFrom)}, {"to", realNumber(options.rateTo)}};
-    run["step"] = realNumber(options.rateStep);
+    run["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
+    run["step"] = realNumber(options.params.rateStep);
   } else {
     run["rate"] = deviceRateOf(options.variant);
   }
@@ -140,11 +138,8 @@ void printComparison(int n, const std::vector<VariantStep>& steps, const std::ve
 
 std::vector<double> variantSweepRates(const BatchOptions& options) {
   if (!options.variantSweep) return {deviceRateOf(options.variant)};
-  ModelParams params{};
-  setModelParams(options.sourceRate[1], options.sourceRate[2], options.sourceRate[3], options.rateFrom,
-                 options.rateStep, options.rateTo, params);
   SweepPlan plan;
-  planRateSweep(params, plan);
+  planRateSweep(options.params, plan);
   std::vector<double> rates;
   for (int i = 1; i <= plan.realizations && i <= maxSteps; ++i) rates.push_back(plan.rate[i].value());
   return rates;
@@ -191,37 +186,35 @@ int runVariantSweep(const BatchOptions& options) {
   const int n = model.sourceCount;
   const std::vector<double> rates = variantSweepRates(options);
   std::vector<VariantSolution> exact;
-  if (options.exact || options.exactOnly) {
+  std::vector<VariantStep> steps;
+  std::uint64_t seed = 0;
+  int capped = 0;
+  CommandSteps command;
+  command.outputs = {kCsvName, kJsonName};
+  command.charts = false;  // the charts hold three sources
+  command.check = [&](std::string& problem) {
+    if (!(options.exact || options.exactOnly)) return true;
     const char* flag = options.exactOnly ? "--exact-only" : "--exact";
     for (double rate : rates) {
       std::string reason;
       if (!variantSolvable(atDeviceRate(model, rate), reason)) {
-        std::fprintf(stderr, "%s\n", problemLine(std::string(flag) + ": " + reason).c_str());
-        return kBatchRefused;
+        problem = problemLine(std::string(flag) + ": " + reason);
+        return false;
       }
     }
     for (double rate : rates) {
       exact.emplace_back();
       solveVariant(atDeviceRate(model, rate), exact.back());
       if (!exact.back().solved) {
-        std::fprintf(stderr, "%s\n",
-                     problemLine(std::string(flag) + ": at device rate " + number(rate) + ": " + exact.back().reason)
-                         .c_str());
-        return kBatchRefused;
+        problem = problemLine(std::string(flag) + ": at device rate " + number(rate) + ": " + exact.back().reason);
+        return false;
       }
     }
-  }
-  std::string problem;
-  const BatchSession session(options);  // puts the working folder back at the end
-  constexpr const char* kOutputs[] = {kCsvName, kJsonName};
-  if (!enterOutFolder(options.outDir, kOutputs, 2, problem)) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return kBatchRefused;
-  }
-  const std::uint64_t seed = runSeed(options);
-  std::vector<VariantStep> steps;
-  int capped = 0;
-  if (!options.exactOnly) {
+    return true;
+  };
+  command.run = [&](const BatchSession&, std::string&) {
+    seed = runSeed(options);
+    if (options.exactOnly) return true;
     for (std::size_t i = 0; i < rates.size(); ++i) {
       VariantStep step{};
       step.rate = rates[i];
@@ -233,21 +226,27 @@ int runVariantSweep(const BatchOptions& options) {
                    step.capped ? ", capped" : "");
       steps.push_back(step);
     }
-  }
-  std::string csv;
-  formatVariantCsv(n, steps, exact.empty() ? nullptr : &exact, rates, csv);
-  const std::string json = runJson(options, steps, seed, started, std::chrono::system_clock::now());
-  if (!writeCsvFile(csv, problem) || !writeJsonFile(json, problem)) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    return kBatchWriteFailed;
-  }
-  if (options.exact) printComparison(n, steps, exact);
-  if (options.exactOnly) {
-    std::fprintf(stderr, "exact values at %zu device rates; %s and %s are in %s\n", rates.size(), kCsvName, kJsonName,
-                 options.outDir.c_str());
-  } else {
-    std::fprintf(stderr, "%zu realizations (%d capped); %s and %s are in %s\n", steps.size(), capped, kCsvName,
-                 kJsonName, options.outDir.c_str());
-  }
-  return 0;
+    return true;
+  };
+  command.exportResults = [&](std::string& problem) {
+    std::string csv;
+    formatVariantCsv(n, steps, exact.empty() ? nullptr : &exact, rates, csv);
+    const std::string json = runJson(options, steps, seed, started, std::chrono::system_clock::now());
+    return writeCsvFile(csv, problem) && writeJsonFile(json, problem);
+  };
+  // No report: --report is refused with --model-file.
+  command.results = [&] {
+    if (options.exact) printComparison(n, steps, exact);
+  };
+  command.close = [&] {
+    if (options.exactOnly) {
+      std::fprintf(stderr, "exact values at %zu device rates; %s and %s are in %s\n", rates.size(), kCsvName,
+                   kJsonName, options.outDir.c_str());
+    } else {
+      std::fprintf(stderr, "%zu realizations (%d capped); %s and %s are in %s\n", steps.size(), capped, kCsvName,
+                   kJsonName, options.outDir.c_str());
+    }
+    return 0;
+  };
+  return runCommand(options, command);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct TimeOfDay {
   std::uint16_t hours;      // 0..23
@@ -11,3 +12,7 @@ struct TimeOfDay {
 };
 
 TimeOfDay GetTime();
+
+// A time of day as smo-batch's --clock takes it and its outputs show it:
+// HH:MM:SS.CC.
+std::string clockText(const TimeOfDay& time);

@@ -25,6 +25,9 @@ Framebuffer& screen();
 // solid fill in 15, lines 1 pixel wide, the 8×8 font; drawing enabled.
 void resetFramebuffer(Framebuffer& frame);
 
-// Writes the framebuffer as a 640×480 RGB PNG in the standard palette.
-// Returns false when the file cannot be written.
+// The framebuffer as the bytes of a 640×480 RGB PNG in the standard
+// palette; false when libpng fails.
+bool encodePng(const Framebuffer& frame, std::string& bytes);
+// Writes those bytes as the file at `path` (a test's picture of a screen);
+// false when the file cannot be written.
 bool writePng(const Framebuffer& frame, const std::string& path);

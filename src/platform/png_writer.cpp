@@ -2,19 +2,28 @@
 #include <png.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/framebuffer.h"
 #include "platform/palette.h"
 
-bool writePng(const Framebuffer& frame, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+namespace {
 
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
+  bytes->append(reinterpret_cast<const char*>(data), size);
+}
+
+void flushNothing(png_structp) {}
+
+}  // namespace
+
+bool encodePng(const Framebuffer& frame, std::string& bytes) {
+  bytes.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     return false;
   }
   // One row of RGB triples; libpng reports its errors by jumping back here,
@@ -22,10 +31,9 @@ bool writePng(const Framebuffer& frame, const std::string& path) {
   static thread_local png_byte row[kScreenWidth * 3];
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &bytes, &appendBytes, &flushNothing);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -40,5 +48,14 @@ bool writePng(const Framebuffer& frame, const std::string& path) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return true;
+}
+
+bool writePng(const Framebuffer& frame, const std::string& path) {
+  std::string bytes;
+  if (!encodePng(frame, bytes)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
 }

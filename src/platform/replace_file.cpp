@@ -1,6 +1,9 @@
 // Replacing a file through a temporary file of its own: create it
 // exclusively, write it, flush it to the disk, rename it over the old file,
-// then flush the folder so that the rename lasts too.
+// then flush the folder so that the rename lasts too. A signal handler may
+// only make async-signal-safe calls, so the names of the temporary files
+// under way are kept in fixed arrays it reads without locks; an entry's
+// flag is set only once its name is complete.
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +25,9 @@ namespace {
 constexpr int kNameTries = 100;  // distinct random names before giving up
 constexpr int kRandomChars = 6;
 
-// The temporary file a save has created and not yet renamed or removed; a
-// signal handler may remove it at any moment.
-char pendingName[PATH_MAX];
-volatile std::sig_atomic_t pendingSet = 0;
+constexpr int kSlots = 4;  // temporary files under way at one time; one is used
+char pendingName[kSlots][PATH_MAX];
+volatile std::sig_atomic_t pendingSet[kSlots];
 
 void randomSuffix(char* out) {
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -108,38 +112,103 @@ bool fail(int error, const char* operation, FileFault& fault) {
   return false;
 }
 
+// Blocks SIGINT and SIGTERM for its lifetime, so that a handler that removes
+// the temporary files never sees one made and not yet listed, or renamed
+// and still listed.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &block, &previous_);
+  }
+  ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Forgets the temporary file: it is renamed or removed.
+void release(FileReplacement& file) {
+  if (file.slot >= 0) pendingSet[file.slot] = 0;
+  file.slot = -1;
+}
+
 // Removes the temporary file after a failure and fills the fault.
-bool failAfterCreate(int fd, int error, const char* operation, FileFault& fault) {
-  if (fd >= 0) ::close(fd);
-  pendingSet = 0;
-  ::unlink(pendingName);
+bool failAfterCreate(FileReplacement& file, int error, const char* operation, FileFault& fault) {
+  abandonReplacement(file);
   return fail(error, operation, fault);
 }
 
 }  // namespace
 
-bool replaceFile(const char* path, const void* data, std::size_t size, FileFault& fault) {
+bool beginReplacement(const char* path, FileReplacement& file, FileFault& fault) {
   fault = FileFault{0, nullptr};
-  pendingSet = 0;
-  const int fd = createTemporary(path, pendingName);
-  if (fd < 0) return fail(errno, "create a temporary file for", fault);
-  pendingSet = 1;
-
-  int error = 0;
-  if (!writeAll(fd, data, size, error)) return failAfterCreate(fd, error, "write", fault);
-  // The content must be on the disk before it replaces the old one; a file
-  // system that cannot flush (EINVAL) has nothing more to give.
-  if (::fsync(fd) != 0 && errno != EINVAL) return failAfterCreate(fd, errno, "write", fault);
-  if (::close(fd) != 0) return failAfterCreate(-1, errno, "write", fault);
-  if (::rename(pendingName, path) != 0) return failAfterCreate(-1, errno, "replace", fault);
-  pendingSet = 0;
-  flushFolder(path);
+  file = FileReplacement{path, {}, -1, -1};
+  char name[PATH_MAX];
+  const SignalBlock block;
+  file.fd = createTemporary(path, name);
+  if (file.fd < 0) return fail(errno, "create a temporary file for", fault);
+  file.temporary = name;
+  for (int i = 0; i < kSlots; ++i) {
+    if (!pendingSet[i]) {
+      std::memcpy(pendingName[i], name, file.temporary.size() + 1);
+      pendingSet[i] = 1;
+      file.slot = i;
+      break;
+    }
+  }
   return true;
 }
 
-void removePendingTemporaryFile() {
-  if (pendingSet != 0) {
-    pendingSet = 0;
-    ::unlink(pendingName);
+bool writeReplacement(FileReplacement& file, const void* data, std::size_t size, FileFault& fault) {
+  int error = 0;
+  if (!writeAll(file.fd, data, size, error)) return failAfterCreate(file, error, "write", fault);
+  return true;
+}
+
+bool finishReplacement(FileReplacement& file, FileFault& fault) {
+  // The content must be on the disk before it replaces the old one; a file
+  // system that cannot flush (EINVAL) has nothing more to give.
+  if (::fsync(file.fd) != 0 && errno != EINVAL) return failAfterCreate(file, errno, "write", fault);
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) return failAfterCreate(file, errno, "write", fault);
+  {
+    const SignalBlock block;
+    if (::rename(file.temporary.c_str(), file.path.c_str()) != 0) {
+      return failAfterCreate(file, errno, "replace", fault);
+    }
+    release(file);
+  }
+  flushFolder(file.path.c_str());
+  return true;
+}
+
+void abandonReplacement(FileReplacement& file) {
+  const SignalBlock block;
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
+  file.temporary.clear();  // a second call removes nothing
+  release(file);
+}
+
+bool replaceFile(const char* path, const void* data, std::size_t size, FileFault& fault) {
+  FileReplacement file;
+  return beginReplacement(path, file, fault) && writeReplacement(file, data, size, fault) &&
+         finishReplacement(file, fault);
+}
+
+void removePendingTemporaryFiles() {
+  for (int i = 0; i < kSlots; ++i) {
+    if (pendingSet[i] != 0) {
+      pendingSet[i] = 0;
+      ::unlink(pendingName[i]);
+    }
   }
 }

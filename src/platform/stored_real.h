@@ -28,6 +28,12 @@ constexpr std::uint64_t kTooLargeBits = std::uint64_t{1023 + 127} << 52;        
 
 }  // namespace stored_real_detail
 
+// (2 − 2^-39) × 2^126, the largest stored real.
+constexpr Extended kLargestStored = 0x1p127L - 0x1p87L;
+// 2^127 − 2^86: from this magnitude on, storing rounds beyond the largest
+// stored real and would end the program with the overflow report.
+constexpr Extended kStoredLimit = 0x1p127L - 0x1p86L;
+
 // Rounds x to 40 significant bits, to nearest, ties away from zero, straight
 // from its extended value, and gives the result as a double (which holds it
 // exactly). Magnitudes below 2^-128 give 0 (the sign is lost); a result of

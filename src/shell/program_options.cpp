@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,18 +39,39 @@ constexpr const char* kFooter =
     "smo needs a desktop session: DISPLAY (or WAYLAND_DISPLAY) must name a running\n"
     "display server. SDL_VIDEODRIVER chooses SDL's video driver.";
 
-// Every option of smo is declared here, its value bound to `options`.
+// ---- The options: one row each, with its reader ------------------------------
+
+void readModel(const std::string& name, ProgramOptions& options) {
+  options.model = name == "textbook" ? SweepModel::textbook : SweepModel::program;
+}
+
+// Every option of smo, in the order the help lists them.
+struct OptionDef {
+  const char* name;
+  const char* valueName;  // the form of its value in the help
+  const char* help;
+  const char* values[2];  // the values it takes
+  void (*read)(const std::string& value, ProgramOptions& options);
+};
+
+const OptionDef kOptions[] = {
+    {"--model", "program|textbook",
+     "the model the sweeps run: program (the default: pending intervals are kept\n"
+     "as drawn and dropped when the device goes idle) or textbook (the sources run\n"
+     "on whatever the device does; every event happens at its own time)",
+     {"program", "textbook"}, &readModel},
+};
+
+// Every row of the table, its value read into `options`; then --help and
+// --version.
 void declareOptions(CLI::App& app, ProgramOptions& options) {
-  app.add_option_function<std::string>(
-         "--model",
-         [&options](const std::string& name) {
-           options.model = name == "textbook" ? SweepModel::textbook : SweepModel::program;
-         },
-         "the model the sweeps run: program (the default: pending intervals are kept\n"
-         "as drawn and dropped when the device goes idle) or textbook (the sources run\n"
-         "on whatever the device does; every event happens at its own time)")
-      ->check(CLI::IsMember({"program", "textbook"}))
-      ->option_text("program|textbook");
+  for (const OptionDef& def : kOptions) {
+    const auto read = def.read;
+    app.add_option_function<std::string>(
+           def.name, [read, &options](const std::string& value) { read(value, options); }, def.help)
+        ->check(CLI::IsMember(std::vector<std::string>(std::begin(def.values), std::end(def.values))))
+        ->option_text(def.valueName);
+  }
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string(kName) + " " + kSmoVersion, "print the version and exit");
 }

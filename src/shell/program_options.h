@@ -1,6 +1,7 @@
 // smo's command line: --help, --version and whatever options the window
-// program takes. Every option is declared in one place, declareOptions in
-// program_options.cpp; its value lands in ProgramOptions.
+// program takes. Every option is one row of the table in
+// program_options.cpp, with its help and its reader; its value lands in
+// ProgramOptions.
 #pragma once
 
 #include <ostream>

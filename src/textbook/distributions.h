@@ -21,6 +21,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <boost/random/exponential_distribution.hpp>
+#include <limits>
+
 #include "textbook/random.h"
 
 enum class DistributionKind : std::uint8_t { exponential, erlang, hyperexponential, constant, uniform };
@@ -63,18 +66,35 @@ struct Sampler {
 
 Sampler samplerOf(const Distribution& d);
 
-// One draw. Exponential and Erlang use the textbook engine's Erlang interval
-// (one logarithm per draw); the hyperexponential one uniform for the branch
-// and one for its exponential.
+// The textbook generator as a uniform random bit generator, for Boost.Random.
+struct RandomBits {
+  using result_type = std::uint64_t;
+  TextbookRandom& random;
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
+  result_type operator()() { return nextRandomWord(random); }
+};
+
+// A unit exponential by Boost.Random's ziggurat (Marsaglia and Tsang): one
+// random word and a table look-up almost always, no logarithm.
+inline double unitExponential(TextbookRandom& random) {
+  RandomBits bits{random};
+  return boost::random::exponential_distribution<double>(1.0)(bits);
+}
+
+// One draw. Exponential and hyperexponential draws take the ziggurat (the
+// hyperexponential one uniform for the branch first); Erlang draws the
+// textbook engine's Erlang interval (the product of the phases' uniforms,
+// one logarithm per draw).
 inline double drawSample(const Sampler& s, TextbookRandom& random) {
   switch (s.kind) {
     case DistributionKind::exponential:
-      return -std::log(nextUniform(random)) * s.scale;
+      return unitExponential(random) * s.scale;
     case DistributionKind::erlang:
       return erlangInterval(s.phases, s.scale, random);
     case DistributionKind::hyperexponential: {
       const double mean = nextUniform(random) <= s.firstShare ? s.firstMean : s.secondMean;
-      return -std::log(nextUniform(random)) * mean;
+      return unitExponential(random) * mean;
     }
     case DistributionKind::constant:
       return s.scale;

@@ -10,13 +10,16 @@ constexpr double kIdle = std::numeric_limits<double>::infinity();
 
 inline int ring(int i, int capacity) { return i >= capacity ? i - capacity : i; }
 
-inline void advanceTo(double time, VariantRun& run) {
-  if (run.waitingCount != 0) {
-    const double dt = time - run.now;
-    const int n = run.model.sourceCount;
-    for (int k = 0; k < n; ++k) run.totals.source[k].waiting += run.waiting[k] * dt;
-  }
-  run.now = time;
+// The time integral of a source's requests waiting is brought up to now
+// only when its count changes (and when a batch closes), so an event costs
+// one or two updates however many sources there are.
+inline void settleWaiting(int source, VariantRun& run) {
+  run.totals.source[source].waiting += run.waiting[source] * (run.now - run.waitingSince[source]);
+  run.waitingSince[source] = run.now;
+}
+
+inline void settleAllWaiting(VariantRun& run) {
+  for (int k = 0; k < run.model.sourceCount; ++k) settleWaiting(k, run);
 }
 
 // Removes the request at position `i` from the oldest (0) and returns its
@@ -32,6 +35,7 @@ inline int removeAt(int i, VariantRun& run) {
     }
   }
   --run.waitingCount;
+  settleWaiting(source, run);
   run.waiting[source] -= 1;
   return source;
 }
@@ -81,6 +85,7 @@ inline void startService(int source, VariantRun& run) {
 inline void place(int source, VariantRun& run) {
   run.slot[ring(run.head + run.waitingCount, run.model.capacity)] = static_cast<std::uint8_t>(source);
   ++run.waitingCount;
+  settleWaiting(source, run);
   run.waiting[source] += 1;
 }
 
@@ -105,6 +110,17 @@ inline void whenFull(int source, VariantRun& run) {
   }
   ++totals[displaced].displaced;
   place(source, run);
+}
+
+// The earliest next arrival, kept so that a service end needs no search.
+inline void findNextArrival(VariantRun& run) {
+  const int n = run.model.sourceCount;
+  int k = 0;
+  double t = run.nextArrival[0];
+  for (int j = 1; j < n; ++j) {
+    if (run.nextArrival[j] < t) k = j, t = run.nextArrival[j];
+  }
+  run.nextSource = k;
 }
 
 }  // namespace
@@ -134,7 +150,9 @@ void startVariantRun(const VariantModel& model, std::uint64_t seed, VariantRun& 
     run.interval[k] = samplerOf(model.interval[k + 1]);
     run.nextArrival[k] = drawSample(run.interval[k], run.random);
     run.waiting[k] = 0;
+    run.waitingSince[k] = 0;
   }
+  findNextArrival(run);
   run.renewals = 0;
   run.events = 0;
   run.batchClosed = false;
@@ -142,15 +160,11 @@ void startVariantRun(const VariantModel& model, std::uint64_t seed, VariantRun& 
 }
 
 void runVariantEvent(VariantRun& run) {
-  const int n = run.model.sourceCount;
-  int k = 0;
-  double t = run.nextArrival[0];
-  for (int j = 1; j < n; ++j) {
-    if (run.nextArrival[j] < t) k = j, t = run.nextArrival[j];
-  }
+  const int k = run.nextSource;
+  const double t = run.nextArrival[k];
 
   if (run.serviceEnd <= t) {
-    advanceTo(run.serviceEnd, run);
+    run.now = run.serviceEnd;
     VariantTotals& done = run.totals.source[run.inService];
     ++done.served;
     done.busy += run.now - run.serviceStart;
@@ -162,7 +176,7 @@ void runVariantEvent(VariantRun& run) {
       run.serviceEnd = kIdle;
     }
   } else {
-    advanceTo(t, run);
+    run.now = t;
     ++run.totals.source[k].arrivals;
     if (run.serviceEnd == kIdle) {
       startService(k, run);
@@ -172,10 +186,12 @@ void runVariantEvent(VariantRun& run) {
       whenFull(k, run);
     }
     run.nextArrival[k] = t + drawSample(run.interval[k], run.random);
+    findNextArrival(run);
   }
 
   run.batchClosed = ++run.events == run.means.nextBatchEnd;
   if (run.batchClosed) {
+    settleAllWaiting(run);
     run.totals.time = run.now;
     closeVariantBatch(run.totals, run.renewals, run.events, run.means);
   }
@@ -196,7 +212,8 @@ bool variantEstimates(const VariantRun& run, VariantEstimates& estimates) {
 void runningVariantEstimates(const VariantRun& run, VariantEstimates& estimates) {
   double busy = 0;
   for (int k = 0; k < run.model.sourceCount; ++k) {
-    const VariantTotals& s = run.totals.source[k];
+    VariantTotals s = run.totals.source[k];
+    s.waiting += run.waiting[k] * (run.now - run.waitingSince[k]);  // the part not yet settled
     VariantSourceEstimate& e = estimates.source[k];
     const double arrivals = static_cast<double>(s.arrivals);
     const double admitted = static_cast<double>(s.arrivals - s.refusals);

@@ -27,7 +27,8 @@ struct VariantRun {
   Sampler interval[kMaxVariantSources];
   Sampler service;
   double nextArrival[kMaxVariantSources];
-  double serviceEnd;    // kNoTime-like infinity when idle
+  int nextSource;       // the source whose arrival is the earliest
+  double serviceEnd;    // infinity when idle
   double serviceStart;
   int inService;        // source index (0-based) of the request in service
   double now;
@@ -35,7 +36,8 @@ struct VariantRun {
   int head;
   int waitingCount;
   double waiting[kMaxVariantSources];      // requests of source k in the buffer
-  VariantTotalsBySource totals;
+  double waitingSince[kMaxVariantSources]; // model time source k's waiting integral was last brought up to
+  VariantTotalsBySource totals;            // waiting integrals settled up to waitingSince
   std::int64_t renewals;  // service starts that left the buffer empty
   std::uint64_t events;
   bool batchClosed;

@@ -15,37 +15,13 @@
 
 namespace {
 
-// Empty when the model can be solved, else the one-line reason.
-std::string checkModel(const TextbookModel& model, ExactMethod method) {
+// Empty when the storage and work are within the limits, else the one-line
+// reason: phase states, buffer contents and the work of the
+// uniformization and reduction, for `on` sources and `steps` phases ending
+// per service on average. The series takes at least (capacity + sources) *
+// shape terms and about the mean plus 12 times its square root.
+std::string checkSize(const TextbookModel& model, ExactMethod method, int on, double steps) {
   char text[240];
-  if (!(model.deviceRate > 0.0) || !std::isfinite(model.deviceRate)) return "the device rate must be above 0";
-  if (model.shape < 1) return "the shape must be at least 1";
-  if (model.capacity < 1) return "the capacity must be at least 1";
-  double total = 0.0;
-  int on = 0;
-  for (int k = 1; k <= 3; ++k) {
-    const double rate = model.sourceRate[k];
-    if (!(rate >= 0.0) || !std::isfinite(rate)) {
-      std::snprintf(text, sizeof text, "the rate of source %d must be 0 (off) or above", k);
-      return text;
-    }
-    if (rate > 0.0) {
-      total += rate;
-      ++on;
-    }
-  }
-  if (on == 0) return "every source is off";
-  const double steps = total / model.deviceRate;
-  if (!(steps <= kMaxStepsPerService)) {
-    std::snprintf(text, sizeof text,
-                  "the device is too slow: %.4g source phases end in one service on average, at most %g",
-                  steps, kMaxStepsPerService);
-    return text;
-  }
-
-  // Phase states, buffer contents and the work of the uniformization and
-  // reduction. The series takes at least (capacity + sources) * shape
-  // terms and about the mean plus 12 times its square root.
   const double phases = std::pow(static_cast<double>(model.shape), on);
   const double K = model.capacity;
   const double terms = std::max((K + on) * model.shape, steps + 12.0 * std::sqrt(steps) + 30.0);
@@ -81,6 +57,36 @@ std::string checkModel(const TextbookModel& model, ExactMethod method) {
     return text;
   }
   return {};
+}
+
+// Empty when the model can be solved, else the one-line reason.
+std::string checkModel(const TextbookModel& model, ExactMethod method) {
+  char text[240];
+  if (!(model.deviceRate > 0.0) || !std::isfinite(model.deviceRate)) return "the device rate must be above 0";
+  if (model.shape < 1) return "the shape must be at least 1";
+  if (model.capacity < 1) return "the capacity must be at least 1";
+  double total = 0.0;
+  int on = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const double rate = model.sourceRate[k];
+    if (!(rate >= 0.0) || !std::isfinite(rate)) {
+      std::snprintf(text, sizeof text, "the rate of source %d must be 0 (off) or above", k);
+      return text;
+    }
+    if (rate > 0.0) {
+      total += rate;
+      ++on;
+    }
+  }
+  if (on == 0) return "every source is off";
+  const double steps = total / model.deviceRate;
+  if (!(steps <= kMaxStepsPerService)) {
+    std::snprintf(text, sizeof text,
+                  "the device is too slow: %.4g source phases end in one service on average, at most %g",
+                  steps, kMaxStepsPerService);
+    return text;
+  }
+  return checkSize(model, method, on, steps);
 }
 
 // The per-cycle totals by the chosen method.

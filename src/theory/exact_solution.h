@@ -55,7 +55,10 @@
 // three sources and shape 3 every capacity to 64 solves in both orders.
 //
 // A root finder may call solveTextbookModel as often as it likes: each
-// call solves one device rate from scratch and keeps nothing.
+// call solves one device rate from scratch and keeps nothing. P is the same
+// for both orders and first-in first-out skips the places of the buffer,
+// so a search on P alone runs about four times faster with order fifo (at
+// 64 places about 0.1 s a rate against 0.4 s).
 #pragma once
 
 #include <cstdint>

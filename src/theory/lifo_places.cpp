@@ -102,73 +102,102 @@ void foldInflow(const CountChain& chain, int place, Scaled& inflow, std::vector<
   }
 }
 
+// What place i's labels need, kept from one place to the next.
+struct PlaceWork {
+  ArrivalRecords records;
+  ServiceTransient transient;
+  std::vector<double> from, to, down;
+  Scaled inflow[3];             // per label: the inflow into each state
+  std::vector<double> held[3];  // per label: the weight of the states whose place i it holds
+};
+
+// Step 1: the service begun from the states below place i, in units of the
+// largest level below i (returned); adds to `waiting` the time place i is
+// held by each label during those services.
+int serviceFromBelow(const PhaseSpace& space, const LevelWeights& weights, const PoissonWeights& poisson,
+                     const PlaceRecords& place, PlaceWork& work, double waiting[3]) {
+  const int n = space.sources, size = space.size, i = place.place;
+  makePlaceRecords(place, work.records);
+  int units = weights.exponent[0];
+  for (int level = 1; level < i; ++level) units = std::max(units, weights.exponent[level]);
+  work.from.assign(static_cast<std::size_t>(work.records.count) * size, 0.0);
+  for (int s = 0; s < i * size; ++s)
+    work.from[static_cast<std::size_t>(place.below(s / size)) * size + s % size] =
+        std::ldexp(weights.mantissa[s], weights.exponent[s / size] - units);
+  sumServiceSeries(space, work.records, poisson, i - 1, n * (space.shape - 1), false, work.transient, work.from,
+                   work.to);
+  for (int c = 0; c < n; ++c) {
+    double t = 0.0;
+    for (int count = i; count <= place.capacity; ++count)
+      for (int q = 0; q < size; ++q)
+        t += work.transient.time[static_cast<std::size_t>(place.labelled(count, c)) * size + q];
+    waiting[c] += std::ldexp(t, units - weights.top) / weights.sum;
+  }
+  return units;
+}
+
+// Step 2: the chain comes in at (count - 1, q) with label c, count - 1 >= i,
+// from the services of step 1; that inflow is folded through the reduced
+// chain.
+void labelledInflow(const CountChain& chain, const PlaceRecords& place, int units, PlaceWork& work) {
+  const int size = chain.size, states = chain.states;
+  work.down.assign(size, 0.0);
+  for (int c = 0; c < place.sources; ++c) {
+    Scaled& inflow = work.inflow[c];
+    inflow.value.assign(states, 0.0);
+    inflow.exponent.assign(chain.capacity, units);
+    for (int s = place.place * size; s < states; ++s)
+      inflow.value[s] =
+          work.transient.end[static_cast<std::size_t>(place.labelled(s / size + 1, c)) * size + s % size];
+    foldInflow(chain, place.place, inflow, work.down);
+  }
+}
+
+// Step 3: back-substitution of the labelled weights, level by level upwards,
+// each in the units of its own level: the share of label c in a state is its
+// inflow plus what comes from the states below that c holds, over the same
+// for all labels. A service begun there holds place i for its whole length.
+void labelShares(const CountChain& chain, const LevelWeights& weights, const PlaceRecords& place,
+                 double serviceTime, PlaceWork& work, double waiting[3]) {
+  const int n = place.sources, size = chain.size, states = chain.states, i = place.place;
+  for (int c = 0; c < n; ++c) work.held[c].resize(states, 0.0);
+  for (int s = i * size; s < states; ++s) {
+    const int level = s / size;
+    const double* into = chain.matrix.data() + static_cast<std::size_t>(s) * states;
+    double part[3], total = 0.0;
+    for (int c = 0; c < n; ++c) {
+      const std::vector<double>& held = work.held[c];
+      double sum = std::ldexp(work.inflow[c].value[s], work.inflow[c].exponent[level] - weights.exponent[level]);
+      for (int below = i; below < level; ++below) {
+        double p = 0.0;
+        for (int j = below * size; j < (below + 1) * size; ++j) p += held[j] * into[j];
+        if (p != 0.0) sum += std::ldexp(p, weights.exponent[below] - weights.exponent[level]);
+      }
+      for (int j = level * size; j < s; ++j) sum += held[j] * into[j];
+      part[c] = sum;
+      total += sum;
+    }
+    for (int c = 0; c < n; ++c) {
+      const double share = total > 0.0 ? part[c] / total : 0.0;
+      work.held[c][s] = share * weights.mantissa[s];
+      waiting[c] += serviceTime * share * weights.probability[s];
+    }
+  }
+}
+
 }  // namespace
 
 void lifoWaitingByPlace(const PhaseSpace& space, const CountChain& chain, const LevelWeights& weights,
                         const PoissonWeights& poisson, double serviceTime, double waiting[3], int& terms) {
-  const int n = space.sources, size = chain.size, K = chain.capacity, states = chain.states;
+  const int n = space.sources, K = chain.capacity;
   for (int c = 0; c < n; ++c) waiting[c] = 0.0;
-  ArrivalRecords records;
-  ServiceTransient transient;
-  std::vector<double> from, to;
-  Scaled inflow[3];              // per label: the inflow into each state
-  std::vector<double> held[3];   // per label: the weight of the states whose place i it holds
-  std::vector<double> down(size);
-  for (int c = 0; c < n; ++c) held[c].assign(states, 0.0);
-
+  PlaceWork work;
   for (int i = 1; i <= K; ++i) {
     const PlaceRecords place{i, n, K};
-    makePlaceRecords(place, records);
-    // The service begun from the states below i, in units of the largest
-    // level below i.
-    int units = weights.exponent[0];
-    for (int level = 1; level < i; ++level) units = std::max(units, weights.exponent[level]);
-    from.assign(static_cast<std::size_t>(records.count) * size, 0.0);
-    for (int s = 0; s < i * size; ++s)
-      from[static_cast<std::size_t>(place.below(s / size)) * size + s % size] =
-          std::ldexp(weights.mantissa[s], weights.exponent[s / size] - units);
-    sumServiceSeries(space, records, poisson, i - 1, n * (space.shape - 1), false, transient, from, to);
-    terms = std::max(terms, transient.terms);
-    for (int c = 0; c < n; ++c) {
-      double t = 0.0;
-      for (int count = i; count <= K; ++count)
-        for (int q = 0; q < size; ++q) t += transient.time[static_cast<std::size_t>(place.labelled(count, c)) * size + q];
-      waiting[c] += std::ldexp(t, units - weights.top) / weights.sum;
-    }
+    const int units = serviceFromBelow(space, weights, poisson, place, work, waiting);
+    terms = std::max(terms, work.transient.terms);
     if (i == K) break;  // place K is left at the end of every service that fills it
-
-    // Coming in at (count - 1, q) with label c, count - 1 >= i, in units of
-    // that level, then folded through the reduced chain.
-    for (int c = 0; c < n; ++c) {
-      inflow[c].value.assign(states, 0.0);
-      inflow[c].exponent.assign(K, units);
-      for (int s = i * size; s < states; ++s)
-        inflow[c].value[s] = transient.end[static_cast<std::size_t>(place.labelled(s / size + 1, c)) * size + s % size];
-      foldInflow(chain, i, inflow[c], down);
-    }
-    // Back-substitution of the labelled weights, level by level upwards,
-    // each in the units of its own level: the share of c is its inflow
-    // plus what comes from the labelled weights below, over all labels.
-    for (int s = i * size; s < states; ++s) {
-      const int level = s / size;
-      const double* into = chain.matrix.data() + static_cast<std::size_t>(s) * states;
-      double part[3], total = 0.0;
-      for (int c = 0; c < n; ++c) {
-        double sum = std::ldexp(inflow[c].value[s], inflow[c].exponent[level] - weights.exponent[level]);
-        for (int below = i; below < level; ++below) {
-          double p = 0.0;
-          for (int j = below * size; j < (below + 1) * size; ++j) p += held[c][j] * into[j];
-          if (p != 0.0) sum += std::ldexp(p, weights.exponent[below] - weights.exponent[level]);
-        }
-        for (int j = level * size; j < s; ++j) sum += held[c][j] * into[j];
-        part[c] = sum;
-        total += sum;
-      }
-      for (int c = 0; c < n; ++c) {
-        const double share = total > 0.0 ? part[c] / total : 0.0;
-        held[c][s] = share * weights.mantissa[s];
-        waiting[c] += serviceTime * share * weights.probability[s];
-      }
-    }
+    labelledInflow(chain, place, units, work);
+    labelShares(chain, weights, place, serviceTime, work, waiting);
   }
 }

@@ -1,7 +1,8 @@
 // One service of fixed length, solved by uniformization. During a service
 // the device is busy and the sources run on: a request that arrives is
 // written into an arrival record (the ordered word of the first arrivals'
-// source labels, or just their count), which stops growing at a cap; the
+// source labels, or just their count, or the count in the buffer with the
+// source at one place of it: lifo_places.h), which stops growing at a cap; the
 // state (record, phase state) moves at the same total rate everywhere, so
 //   state at the end   = sum over j of point[j]     * start * Step^j
 //   time in each state = sum over j of time[j]      * start * Step^j

@@ -413,18 +413,23 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
     A.makeCompressed();
     Eigen::VectorXd x;
     bool iterated = false;
-    if (m1 > kDirectSolveStates) {
+    // BiCGSTAB can break down (a zero inner product) on these chains; it is
+    // tried with a lean preconditioner, then a fuller one, then left for LU.
+    const struct {
+      double dropTolerance;
+      int fillFactor;
+    } attempts[] = {{1e-3, 2}, {1e-5, 4}};
+    for (int a = 0; a < 2 && !iterated && m1 > kDirectSolveStates; ++a) {
       Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::IncompleteLUT<double>> solver;
-      solver.preconditioner().setDroptol(1e-6);
-      solver.preconditioner().setFillfactor(20);
+      solver.preconditioner().setDroptol(attempts[a].dropTolerance);
+      solver.preconditioner().setFillfactor(attempts[a].fillFactor);
       solver.setTolerance(kIterativeTolerance);
       solver.setMaxIterations(kMaxIterations);
       solver.compute(A);
-      if (solver.info() == Eigen::Success) {
-        x = solver.solve(b);
-        solution.iterations = static_cast<int>(solver.iterations());
-        iterated = solver.info() == Eigen::Success && x.allFinite();
-      }
+      if (solver.info() != Eigen::Success) continue;
+      x = solver.solve(b);
+      solution.iterations = static_cast<int>(solver.iterations());
+      iterated = solver.info() == Eigen::Success && x.allFinite();
     }
     if (!iterated) {
       // The direct solve, also where the iteration broke down.

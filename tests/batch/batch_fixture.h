@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch.h"
+#include "batch/commands.h"
 #include "batch/options.h"
 #include "platform/framebuffer.h"
 #include "platform/number_text.h"

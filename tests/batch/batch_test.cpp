@@ -1,7 +1,7 @@
 // smo-batch's commands end to end: an out folder that cannot be written
 // refused before the sweep, and --show giving the CSV and charts of the run
 // that saved a file, or refusing a file the results view would not show.
-#include "batch/batch.h"
+#include "batch/commands.h"
 
 #include <sys/stat.h>
 

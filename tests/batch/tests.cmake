@@ -11,7 +11,7 @@ add_test(NAME batch_refused_sweep COMMAND smo-batch --step 0.5 --out batch-refus
 set_tests_properties(batch_refused_sweep PROPERTIES WILL_FAIL TRUE)
 add_test(NAME batch_version COMMAND smo-batch --version)
 set_tests_properties(batch_version PROPERTIES PASS_REGULAR_EXPRESSION "^smo-batch [0-9]+\\.[0-9]+\\.[0-9]+\n$")
-include(${CMAKE_CURRENT_LIST_DIR}/report_tests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/report/report_tests.cmake)
 # Replications in child processes of the executable itself, to exit status 0
 # with its closing line.
 add_test(NAME batch_replications

@@ -10,7 +10,7 @@
 
 #include "batch/batch_fixture.h"
 #include "batch/exact_values.h"
-#include "batch/png_export.h"
+#include "batch/export/png.h"
 #include "sim/textbook_realization.h"
 #include "theory/exact_solution.h"
 

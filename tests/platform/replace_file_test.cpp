@@ -50,6 +50,37 @@ TEST_F(ReplaceFileTest, NewContentWholeAndNothingElseLeft) {
   EXPECT_EQ(ScratchDirectory::read("data"), "again");
 }
 
+// Streamed in pieces, two replacements at once: each file whole once
+// finished, nothing before; one given up leaves the old file; the
+// signal-time removal takes every temporary file still under way.
+TEST_F(ReplaceFileTest, StreamedPiecesAndSeveralAtOnce) {
+  ScratchDirectory::write("a", "old a");
+  ScratchDirectory::write("b", "old b");
+  FileReplacement a, b;
+  ASSERT_TRUE(beginReplacement("a", a, fault));
+  ASSERT_TRUE(beginReplacement("b", b, fault));
+  ASSERT_TRUE(writeReplacement(a, "new ", 4, fault));
+  ASSERT_TRUE(writeReplacement(b, "gone", 4, fault));
+  ASSERT_TRUE(writeReplacement(a, "a", 1, fault));
+  EXPECT_EQ(ScratchDirectory::read("a"), "old a") << "nothing replaced before the finish";
+  ASSERT_TRUE(finishReplacement(a, fault));
+  abandonReplacement(b);
+  abandonReplacement(b);  // a second call removes nothing
+  EXPECT_EQ(ScratchDirectory::read("a"), "new a");
+  EXPECT_EQ(ScratchDirectory::read("b"), "old b");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+
+  FileReplacement c, d;
+  ASSERT_TRUE(beginReplacement("c", c, fault));
+  ASSERT_TRUE(beginReplacement("d", d, fault));
+  EXPECT_EQ(names().size(), 4u);
+  removePendingTemporaryFiles();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(finishReplacement(c, fault)) << "its temporary file was removed";
+  abandonReplacement(d);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+}
+
 // Links planted at the temporary-looking name and at the name itself, both
 // pointing at a file elsewhere: that file is never written.
 TEST_F(ReplaceFileTest, PlantedLinksNeverRedirectTheWrite) {
@@ -93,13 +124,13 @@ TEST_F(ReplaceFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
 // from its handler. Here the signal comes from the disk filling up in the
 // middle of the write, and the handler ends the program at once.
 void removeAndExit(int) {
-  removePendingTemporaryFile();
+  removePendingTemporaryFiles();
   ::_exit(42);
 }
 
 TEST_F(ReplaceFileTest, SignalHandlerRemovesTheTemporaryFile) {
   ScratchDirectory::write("data", "old");
-  removePendingTemporaryFile();  // nothing under way: nothing is removed
+  removePendingTemporaryFiles();  // nothing under way: nothing is removed
   EXPECT_EXIT(
       {
         FileSizeLimit limit(2);

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "batch/report_chart.h"
-#include "batch/report_draw.h"
-#include "batch/report_ticks.h"
+#include "batch/report/chart.h"
+#include "batch/report/draw.h"
+#include "batch/report/ticks.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/batch_messages.h"
-#include "batch/csv_export.h"
+#include "batch/messages.h"
+#include "batch/export/csv.h"
 #include "batch/options.h"
-#include "batch/output_file.h"
-#include "batch/real_text.h"
-#include "batch/replication_result.h"
-#include "batch/replication_summary.h"
+#include "batch/export/output_file.h"
+#include "batch/export/real_text.h"
+#include "batch/replications/result.h"
+#include "batch/replications/summary.h"
 #include "batch/studies/study_report.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"
@@ -40,23 +40,11 @@ using Json = nlohmann::ordered_json;
 // How many missing units are named one by one; the rest are counted.
 constexpr std::int64_t kNamedMissing = 20;
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // An output being streamed: written piece by piece, renamed at the end.
 struct Stream {
-  OutputFile file;
+  FileReplacement file;
   bool ok;
+  std::string problem;  // why a piece could not be written
 };
 
 bool beginStream(const char* name, Stream& stream, std::string& problem) {
@@ -64,12 +52,13 @@ bool beginStream(const char* name, Stream& stream, std::string& problem) {
   return stream.ok;
 }
 
-void put(Stream& stream, std::string_view bytes) { stream.ok = stream.ok && writeAll(stream.file.fd, bytes); }
+void put(Stream& stream, std::string_view bytes) {
+  stream.ok = stream.ok && writeOutput(stream.file, bytes, stream.problem);
+}
 
 bool endStream(Stream& stream, std::string& problem) {
   if (!stream.ok) {
-    problem = problemLine("could not write " + stream.file.name + ": " + std::strerror(errno));
-    abandonOutput(stream.file);
+    problem = stream.problem;  // the temporary file is gone already
     return false;
   }
   return finishOutput(stream.file, problem);

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "batch/batch_messages.h"
+#include "batch/messages.h"
 #include "batch/options.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"

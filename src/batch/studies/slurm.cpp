@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "batch/batch_messages.h"
+#include "batch/messages.h"
 #include "batch/options.h"
-#include "batch/output_file.h"
+#include "batch/export/output_file.h"
 #include "batch/studies/merge.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_messages.h"
-#include "batch/child_processes.h"
+#include "batch/messages.h"
+#include "batch/replications/child_processes.h"
 #include "batch/options.h"
-#include "batch/output_file.h"
+#include "batch/export/output_file.h"
 #include "batch/studies/merge.h"
 #include "batch/studies/runner.h"
 #include "batch/studies/slurm.h"

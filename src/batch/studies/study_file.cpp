@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string_view>
 
-#include "batch/batch_messages.h"
+#include "batch/messages.h"
 #include "batch/options.h"
-#include "batch/replication_seeds.h"
+#include "batch/replications/seeds.h"
 #include "batch/studies/units.h"
 #include "textbook/engine.h"
 

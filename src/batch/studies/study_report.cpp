@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "batch/output_file.h"
-#include "batch/report_chart.h"
-#include "batch/report_draw.h"
-#include "batch/report_export.h"
-#include "batch/report_html.h"
+#include "batch/export/output_file.h"
+#include "batch/report/chart.h"
+#include "batch/report/draw.h"
+#include "batch/report/report_files.h"
+#include "batch/report/html.h"
 #include "batch/studies/comparison_chart.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "batch/replication_summary.h"
-#include "batch/report_data.h"
+#include "batch/replications/summary.h"
+#include "batch/report/report_data.h"
 #include "batch/studies/units.h"
 
 constexpr int kReportSections = 50;

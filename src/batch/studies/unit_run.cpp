@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "batch/batch.h"
-#include "batch/batch_messages.h"
-#include "batch/child_processes.h"
+#include "batch/sweep_command.h"
+#include "batch/messages.h"
+#include "batch/replications/child_processes.h"
 #include "batch/options.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"

@@ -12,10 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "batch/csv_export.h"
-#include "batch/json_export.h"
+#include "batch/export/csv.h"
+#include "batch/export/json.h"
 #include "batch/options.h"
-#include "batch/png_export.h"
+#include "batch/export/png.h"
 
 namespace {
 

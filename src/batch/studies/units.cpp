@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "batch/batch_messages.h"
+#include "batch/messages.h"
 #include "batch/options.h"
-#include "batch/replication_seeds.h"
+#include "batch/replications/seeds.h"
 
 namespace {
 

@@ -133,7 +133,7 @@ TEST(StudyUnits, UnitIsThePlainSweepWithItsSeed) {
   EXPECT_EQ(options.textbook.seed, unit.seed);
   EXPECT_EQ(options.textbook.order, QueueOrder::fifo);
   EXPECT_TRUE(options.exact);
-  EXPECT_EQ(options.rateTo.value(), 22);
+  EXPECT_EQ(options.params.rateTo.value(), 22);
 }
 
 }  // namespace

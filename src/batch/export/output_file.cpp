@@ -1,0 +1,62 @@
+// smo-batch's outputs through the one file writer, and the removal of their
+// temporary files on SIGINT and SIGTERM.
+#include "batch/export/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "batch/messages.h"
+
+namespace {
+
+void removeTemporaries(int signal) {
+  removePendingTemporaryFiles();  // the outputs' and a save of laststat.rez under way
+  // SA_RESETHAND put the default action back, and SA_NODEFER lets the signal
+  // through at once: the process ends by it, with the status a shell shows
+  // for it (130 for SIGINT, 143 for SIGTERM).
+  ::raise(signal);
+}
+
+// "could not write NAME: <the system's reason>", whatever step failed.
+bool failed(const std::string& name, const FileFault& fault, std::string& problem) {
+  problem = problemLine("could not write " + name + ": " + std::strerror(fault.error != 0 ? fault.error : ENOSPC));
+  return false;
+}
+
+}  // namespace
+
+OutputSignalGuard::OutputSignalGuard() {
+  struct sigaction action {};
+  action.sa_handler = &removeTemporaries;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  ::sigaction(SIGINT, &action, &interrupt_);
+  ::sigaction(SIGTERM, &action, &terminate_);
+}
+
+OutputSignalGuard::~OutputSignalGuard() {
+  ::sigaction(SIGINT, &interrupt_, nullptr);
+  ::sigaction(SIGTERM, &terminate_, nullptr);
+}
+
+bool beginOutput(const std::string& name, FileReplacement& out, std::string& problem) {
+  FileFault fault;
+  return beginReplacement(name.c_str(), out, fault) || failed(name, fault, problem);
+}
+
+bool writeOutput(FileReplacement& out, std::string_view bytes, std::string& problem) {
+  FileFault fault;
+  return writeReplacement(out, bytes.data(), bytes.size(), fault) || failed(out.path, fault, problem);
+}
+
+bool finishOutput(FileReplacement& out, std::string& problem) {
+  FileFault fault;
+  return finishReplacement(out, fault) || failed(out.path, fault, problem);
+}
+
+void abandonOutput(FileReplacement& out) { abandonReplacement(out); }
+
+bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem) {
+  FileReplacement out;
+  return beginOutput(name, out, problem) && writeOutput(out, bytes, problem) && finishOutput(out, problem);
+}

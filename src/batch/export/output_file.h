@@ -1,0 +1,40 @@
+// An output of smo-batch written whole or not at all, as every file is
+// (platform/replace_file.h): its bytes go to a new temporary file beside it,
+// which is renamed over NAME once complete and on the disk, so a reader or
+// a kill never sees a cut file. While output signals are installed, SIGINT
+// and SIGTERM remove the temporary files under way and end the process by
+// the same signal. Failures are said in one line naming the file.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/replace_file.h"
+
+// Installs the SIGINT and SIGTERM handlers; the guard puts back the previous
+// ones when it ends.
+class OutputSignalGuard {
+ public:
+  OutputSignalGuard();
+  ~OutputSignalGuard();
+  OutputSignalGuard(const OutputSignalGuard&) = delete;
+  OutputSignalGuard& operator=(const OutputSignalGuard&) = delete;
+
+ private:
+  struct sigaction interrupt_;
+  struct sigaction terminate_;
+};
+
+// The file `name` in the current folder, streamed: begin, write the pieces,
+// finish; on failure the earlier file stays as it was, the temporary file
+// is gone and `problem` holds one line naming the file.
+bool beginOutput(const std::string& name, FileReplacement& out, std::string& problem);
+bool writeOutput(FileReplacement& out, std::string_view bytes, std::string& problem);
+bool finishOutput(FileReplacement& out, std::string& problem);
+// Gives up an output begun: its temporary file goes, the earlier file stays.
+void abandonOutput(FileReplacement& out);
+
+// `bytes` as the file `name`, in one piece.
+bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem);

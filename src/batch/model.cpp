@@ -1,0 +1,130 @@
+// The answers of smo-batch that depend on the model a run simulates.
+#include "batch/model.h"
+
+#include <cstdio>
+
+#include "batch/export/real_text.h"
+#include "batch/replications/seeds.h"
+#include "batch/session.h"
+#include "sim/textbook_realization.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool isTextbook(const BatchOptions& options) { return options.model == SweepModel::textbook; }
+
+constexpr const char* kProgramModel = "the program's model";
+constexpr const char* kProgramText =
+    "The program's model: three sources with Erlang-3 intervals, one device with a constant service time, "
+    "four waiting places, refusals when they are full.";
+constexpr const char* kProgramBar = "P × relErrP, the half-width its realization's stopping rule measured";
+constexpr const char* kTextbookModel = "the textbook model";
+constexpr const char* kTextbookText =
+    "The textbook model: three renewal sources with Erlang intervals that run on whatever the device does, "
+    "one device with a constant service time, a buffer with refusals when it is full; every event at its own time.";
+constexpr const char* kTextbookBar =
+    "the 95% confidence interval of the realization (batch means); an M without one shows no bar";
+
+std::string textbookText(const TextbookSettings& t) {
+  return "shape " + std::to_string(t.shape) + ", " + std::to_string(t.capacity) + " places, " +
+         (t.order == QueueOrder::lifo ? "last-in first-out" : "first-in first-out");
+}
+
+}  // namespace
+
+// ---- Replications -------------------------------------------------------------
+
+std::uint64_t runSeedOf(const BatchOptions& options) {
+  if (isTextbook(options) && options.textbook.seedGiven) return options.textbook.seed;
+  BatchBackend clock(options);  // --clock when given, else the system clock
+  return clockRunSeed(clock.timeOfDay());
+}
+
+void setReplicationApart(std::uint64_t runSeed, int replication, BatchOptions& one) {
+  if (isTextbook(one)) {
+    // The textbook engine seeds its generator, not from the time of day.
+    one.textbook.seedGiven = true;
+    one.textbook.seed = replicationSeed(runSeed, replication);
+  } else {
+    one.clockFixed = true;
+    one.clock = replicationClock(runSeed, replication);
+  }
+}
+
+std::string replicationMark(std::uint64_t runSeed, int replication) {
+  return "clock " + clockText(replicationClock(runSeed, replication));
+}
+
+void addReplicationMark(const BatchOptions& options, std::uint64_t runSeed, int replication, Json& entry) {
+  if (isTextbook(options)) {
+    entry["seed"] = replicationSeed(runSeed, replication);
+  } else {
+    entry["clock"] = clockText(replicationClock(runSeed, replication));
+  }
+}
+
+void addReplicationRule(const BatchOptions& options, Json& record) {
+  if (isTextbook(options)) {
+    record["seedOfReplication"] = "runSeed + (i - 1) * 0x9E3779B97F4A7C15 mod 2^64, the --seed of replication i";
+  } else {
+    record["clockOfReplication"] = "(runSeed + (i - 1) * " + std::to_string(kClockStride) + ") mod " +
+                                   std::to_string(kHundredthsPerDay) + " hundredths of a second after midnight";
+  }
+}
+
+const char* replicationListName(const BatchOptions& options) {
+  return isTextbook(options) ? "replicationSeeds" : "replicationClocks";
+}
+
+// ---- run.json -----------------------------------------------------------------
+
+void addModelParameters(const BatchOptions& options, Json& record) {
+  if (!isTextbook(options)) {
+    record["model"] = "program";
+    return;
+  }
+  const TextbookSettings& t = options.textbook;
+  record["model"] = "textbook";
+  record["shape"] = t.shape;
+  record["capacity"] = t.capacity;
+  record["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
+  record["precision"] = t.precision;
+  record["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
+  record["exact"] = options.exact || options.exactOnly;
+}
+
+void addRealizationSeed(const BatchOptions& options, const BatchStep& step, Real rate, Json& realization) {
+  const TextbookSettings& t = options.textbook;
+  if (!isTextbook(options) || !t.seedGiven) realization["seededFrom"] = clockText(step.seededFrom);
+  if (isTextbook(options)) {
+    // The seed its generator started from, from --seed or the time of day.
+    realization["seed"] = realizationSeed(t.seedGiven ? t.seed : clockSeed(step.seededFrom), rate);
+  }
+}
+
+// ---- Reports ------------------------------------------------------------------
+
+void describeSweepModel(const BatchOptions& options, SweepModelText& text) {
+  if (!isTextbook(options)) {
+    text = {kProgramModel, kProgramText, kProgramBar, kProgramModel,
+            {"Clock", options.clockFixed ? "fixed at " + clockText(options.clock) + " for every realization"
+                                         : "read from the system at each realization"},
+            false, false};
+    return;
+  }
+  const TextbookSettings& t = options.textbook;
+  text = {kTextbookModel, kTextbookText, kTextbookBar, std::string(kTextbookModel) + ": " + textbookText(t),
+          {"Seed", t.seedGiven ? std::to_string(t.seed) + ", mixed with each device rate"
+                               : "from the time of day at each realization"},
+          true, true};
+}
+
+void describeReplicationsModel(const BatchOptions& options, std::uint64_t runSeed, ReplicationsModelText& text) {
+  text = {kProgramModel, kProgramText,
+          {"Run seed", std::to_string(runSeed) + (options.clockFixed ? " (--clock " + clockText(options.clock) + ")"
+                                                                     : " (the system clock at the start)")},
+          {"Clocks", "replication i at (run seed + (i − 1) × " + std::to_string(kClockStride) + ") mod " +
+                         std::to_string(kHundredthsPerDay) + " hundredths of a second after midnight, fixed for "
+                         "its every realization; the first at " + clockText(replicationClock(runSeed, 1))}};
+}

@@ -1,0 +1,65 @@
+// The report of replications: means, t-interval bars and the run's facts.
+#include "batch/replications/report.h"
+
+#include <cmath>
+#include <string>
+
+#include "batch/export/real_text.h"
+#include "batch/model.h"
+
+namespace {
+
+std::string sourcesText(const BatchOptions& options) {
+  return storedRealText(options.params.sourceRate[1]) + ", " + storedRealText(options.params.sourceRate[2]) + ", " +
+         storedRealText(options.params.sourceRate[3]);
+}
+
+}  // namespace
+
+void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, const ReplicationSummary& summary,
+                            ReportData& data) {
+  data = ReportData{};
+  const int n = summary.replications;
+  const bool single = n == 1;
+  ReplicationsModelText model;
+  describeReplicationsModel(options, runSeed, model);
+  data.title = "Sources " + sourcesText(options) + " · " + model.name + " · " + std::to_string(n) +
+               (single ? " replication" : " replications");
+  data.model = model.description;
+  data.barMeaning = single ? "P × relErrP, the precision measure of P its one realization ended with; M: no bar"
+                           : "the 95% confidence interval of the mean over " + std::to_string(n) +
+                                 " replications (Student t, " + std::to_string(n - 1) + " degrees of freedom)";
+  int capped = 0;
+  for (int i = 1; i <= summary.count; ++i) {
+    const SummaryStep& s = summary.step[i];
+    ReportRow row;
+    row.rate = s.rate.value();
+    row.replications = n;
+    row.capped = s.capped;
+    capped += s.capped;
+    for (int k = 1; k <= 3; ++k) {
+      if (s.P[k].count == 0) continue;  // no replication recomputed it: no point
+      row.P[k].value = s.P[k].mean;
+      row.M[k].value = s.M[k].mean;
+      // relErrP is relative to P; it is 10 while a source has had no
+      // refusal, and its P, and so the bar, is then 0.
+      row.P[k].halfWidth = single ? s.firstRelErrP[k] * s.P[k].mean : halfWidth95(s.P[k]);
+      row.M[k].halfWidth = single ? NAN : halfWidth95(s.M[k]);
+    }
+    data.rows.push_back(row);
+  }
+
+  const int failed = options.replications - n;
+  data.facts = {
+      {"Model", model.name},
+      {"Source rates", sourcesText(options)},
+      {"Device rates", "from " + storedRealText(options.params.rateFrom) + " to " + storedRealText(options.params.rateTo) +
+                           " in steps of " + storedRealText(options.params.rateStep)},
+      {"Replications", std::to_string(options.replications) +
+                           (failed > 0 ? " (" + std::to_string(failed) + " failed, left out)" : "")},
+      model.runSeed,
+      model.apart,
+      {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
+      {"Capped realizations", std::to_string(capped) + " of " + std::to_string(n * summary.count)},
+  };
+}

@@ -1,0 +1,144 @@
+// The replications of a batch run. The program's engine keeps its data,
+// its backend and its hooks process-wide, so each replication is a forked
+// child that runs the plain sweep into its folder and exits; the parent
+// keeps only which replications failed and, once all have ended, reads
+// their results one at a time in the order of their numbers, so the
+// summary is the same bit for bit for any number of jobs.
+#include "batch/replications/runner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/command_sequence.h"
+#include "batch/exact_values.h"
+#include "batch/export/csv.h"
+#include "batch/export/json.h"
+#include "batch/export/output_file.h"
+#include "batch/messages.h"
+#include "batch/model.h"
+#include "batch/replications/child_processes.h"
+#include "batch/replications/record.h"
+#include "batch/replications/report.h"
+#include "batch/replications/seeds.h"
+#include "batch/replications/summary.h"
+#include "batch/report/from_sweep.h"
+#include "batch/sweep_command.h"
+
+namespace {
+
+constexpr const char* kProgressLogName = "progress.log";
+
+// In the child: its sweep's lines go to progress.log in its folder, so the
+// parent's stderr keeps one line per replication. When the folder cannot be
+// made, stderr stays as it is and the sweep's refusal shows there.
+void sendProgressToLog(const std::string& folder) {
+  ::mkdir(folder.c_str(), 0777);
+  const std::string path = folder + "/" + kProgressLogName;
+  const int log = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (log < 0) return;
+  ::dup2(log, STDERR_FILENO);
+  ::close(log);
+}
+
+BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSeed, int replication) {
+  BatchOptions one = options;
+  one.replications = 0;
+  one.jobs = 0;
+  one.outDir = replicationFolder(replication, options.replications);
+  one.report = false;  // the run's report is of the summary, in the top folder
+  setReplicationApart(runSeed, replication, one);
+  return one;
+}
+
+}  // namespace
+
+int runReplications(const BatchOptions& options) {
+  using Clock = std::chrono::steady_clock;
+  const int count = options.replications;
+  const int jobs = std::min(count, options.jobs > 0 ? options.jobs : availableProcessors());
+  const std::uint64_t runSeed = runSeedOf(options);
+  ExactSweep exact;
+  std::chrono::system_clock::time_point started;
+  ReplicationSummary summary{};
+  int failures = 0;
+
+  CommandSteps command;
+  command.outputs = {kSummaryCsvName, kJsonName};
+  command.charts = false;
+  // The exact values first, as in a sweep: a rate they cannot be found at
+  // refuses the run before anything is written.
+  command.check = [&](std::string& problem) {
+    return !(options.exact || options.exactOnly) || solveExactSweep(options, exact, problem);
+  };
+  command.run = [&](const BatchSession&, std::string&) {
+    started = std::chrono::system_clock::now();
+    // One flag per replication is all the parent keeps while they run.
+    std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
+    int ended = 0;
+    const Clock::time_point start = Clock::now();
+    runInChildren(
+        count, jobs,
+        [&](int replication) {
+          const BatchOptions one = replicationOptions(options, runSeed, replication);
+          sendProgressToLog(one.outDir);
+          return runSweep(one);
+        },
+        [&](int replication, const ChildEnd& end) {
+          ++ended;
+          const std::string folder = replicationFolder(replication, count);
+          const std::string mark = replicationMark(runSeed, replication);
+          const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+          if (childSucceeded(end)) {
+            std::fprintf(stderr, "replication %d done (%s, %s)  %d/%d  %.1f s\n", replication, folder.c_str(),
+                         mark.c_str(), ended, count, seconds);
+            return;
+          }
+          failed[static_cast<std::size_t>(replication)] = true;
+          ++failures;
+          std::fprintf(stderr, "%s\n",
+                       problemLine("replication " + std::to_string(replication) + " (" + folder + ", " + mark +
+                                   ") failed: " + childEndText(end) + "; see " + folder + "/" + kProgressLogName)
+                           .c_str());
+        });
+
+    // The results, one replication at a time, in the order of their numbers.
+    for (int replication = 1; replication <= count; ++replication) {
+      if (failed[static_cast<std::size_t>(replication)]) continue;
+      const std::string folder = replicationFolder(replication, count);
+      ReplicationResult result;
+      std::string problem;
+      if (!readReplicationFile(folder + "/" + kCsvName, result, problem) ||
+          !addReplication(result, summary, problem)) {
+        ++failures;
+        std::fprintf(stderr, "%s\n",
+                     problemLine("replication " + std::to_string(replication) + " (" + folder +
+                                 ") is left out of the summary: " + problem)
+                         .c_str());
+      }
+    }
+    return true;
+  };
+  command.exportResults = [&](std::string& problem) {
+    std::string csv;
+    formatSummaryCsv(summary, csv);
+    return writeOutputFile(kSummaryCsvName, csv, problem) &&
+           writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem);
+  };
+  command.report = [&](ReportData& report) {
+    reportFromReplications(options, runSeed, summary, report);
+    if (options.exact) addExactValues(exact, report);
+  };
+  command.close = [&] {
+    std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,
+                 jobs, kSummaryCsvName, options.outDir.c_str());
+    return failures > 0 ? kBatchReplicationFailed : 0;
+  };
+  return runCommand(options, command);
+}

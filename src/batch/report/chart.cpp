@@ -1,0 +1,409 @@
+// The report chart routine and its three outputs. Everything is drawn in
+// the chart's own units (kChartWidth × kChartHeight); the SVG and PNG
+// surfaces are made at that size (the PNG scaled), and the PDF places the
+// same drawing on its pages through report_pdf.
+#include "batch/report/chart.h"
+
+#include "batch/report/draw.h"
+
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Colours that stay apart for readers with the common colour-vision
+// deficiencies and in grey print: blue, vermilion, bluish green.
+constexpr unsigned kSourceColours[3] = {0x0072B2, 0xD55E00, 0x009E73};
+constexpr unsigned kInk = 0x222222;
+constexpr unsigned kGrid = 0xE3E3E3;
+constexpr unsigned kLegendGrey = 0x555555;
+
+constexpr double kTitleSize = 16;
+constexpr double kSubtitleSize = 12;
+constexpr double kLabelSize = 11;
+constexpr double kLegendSize = 11;
+constexpr double kMarkerRadius = 4.5;
+
+constexpr double kPlotTop = 62;
+constexpr double kPlotBottom = kChartHeight - 54;
+constexpr double kLegendWidth = 170;
+constexpr double kPlotRight = kChartWidth - kLegendWidth - 16;
+
+const ReportValue& valueOf(const ReportRow& row, ReportQuantity quantity, int source) {
+  return quantity == ReportQuantity::P ? row.P[source] : row.M[source];
+}
+
+bool hasBar(const ReportValue& v) { return std::isfinite(v.value) && std::isfinite(v.halfWidth) && v.halfWidth > 0; }
+
+struct ChartContents {
+  bool anyCapped = false;
+  bool anyExact = false;
+  bool anyBar = false;
+};
+
+void surveyContents(const ReportData& data, ReportQuantity quantity, ChartContents& contents) {
+  for (const ReportRow& row : data.rows) {
+    if (!std::isfinite(row.rate)) continue;
+    for (int k = 1; k <= 3; ++k) {
+      const ReportValue& v = valueOf(row, quantity, k);
+      const bool simulated = data.simulated && std::isfinite(v.value);
+      contents.anyCapped |= simulated && row.capped > 0;
+      contents.anyBar |= simulated && hasBar(v);
+      contents.anyExact |= std::isfinite(v.exact);
+    }
+  }
+}
+
+const char* chartTitle(ReportQuantity quantity) {
+  return quantity == ReportQuantity::P ? "Refusal probability P against the device rate"
+                                       : "Mean waiting time M against the device rate";
+}
+
+const char* axisTitle(ReportQuantity quantity) {
+  return quantity == ReportQuantity::P ? "P, refusal probability" : "M, mean waiting time per arrived request";
+}
+
+// The marker of a source: a circle, a square or a triangle, so the sources
+// stay apart in grey print too; hollow for a capped point.
+void markerPath(cairo_t* cr, double x, double y, int source) {
+  const double r = kMarkerRadius;
+  switch (source) {
+    case 1:
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+      break;
+    case 2:
+      cairo_rectangle(cr, x - r * 0.9, y - r * 0.9, r * 1.8, r * 1.8);
+      break;
+    default:
+      cairo_move_to(cr, x, y - r * 1.15);
+      cairo_line_to(cr, x + r * 1.05, y + r * 0.7);
+      cairo_line_to(cr, x - r * 1.05, y + r * 0.7);
+      cairo_close_path(cr);
+      break;
+  }
+}
+
+void drawMarker(cairo_t* cr, double x, double y, int source, unsigned colour, bool hollow) {
+  markerPath(cr, x, y, source);
+  setColour(cr, hollow ? 0xFFFFFF : colour);
+  cairo_fill_preserve(cr);
+  setColour(cr, colour);
+  cairo_set_line_width(cr, hollow ? 1.6 : 1.0);
+  cairo_stroke(cr);
+}
+
+void drawBar(cairo_t* cr, double x, double yLow, double yHigh) {
+  cairo_set_line_width(cr, 1.2);
+  cairo_move_to(cr, x, yLow);
+  cairo_line_to(cr, x, yHigh);
+  for (const double y : {yLow, yHigh}) {
+    cairo_move_to(cr, x - 3.5, y);
+    cairo_line_to(cr, x + 3.5, y);
+  }
+  cairo_stroke(cr);
+}
+
+// The rows in increasing order of rate, for the exact line.
+std::vector<const ReportRow*> rowsByRate(const ReportData& data) {
+  std::vector<const ReportRow*> rows;
+  for (const ReportRow& row : data.rows) {
+    if (std::isfinite(row.rate)) rows.push_back(&row);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const ReportRow* a, const ReportRow* b) { return a->rate < b->rate; });
+  return rows;
+}
+
+void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, const ChartLayout& layout) {
+  const double left = kChartWidth - kLegendWidth;
+  const double textLeft = left + 24;
+  double y = layout.plotTop + 10;
+  std::vector<LegendEntry> entries;
+  chartLegend(data, quantity, entries);
+  setFont(cr, kLegendSize);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const LegendEntry& entry = entries[i];
+    if (i > 0 && entry.kind != LegendEntry::sourceEntry && entries[i - 1].kind == LegendEntry::sourceEntry) y += 4;
+    switch (entry.kind) {
+      case LegendEntry::sourceEntry:
+        if (data.simulated) {
+          drawMarker(cr, left + 9, y, entry.source, sourceColour(entry.source), false);
+        } else {
+          setColour(cr, sourceColour(entry.source));
+          cairo_set_line_width(cr, 2);
+          cairo_move_to(cr, left, y);
+          cairo_line_to(cr, left + 18, y);
+          cairo_stroke(cr);
+        }
+        break;
+      case LegendEntry::cappedEntry:
+        drawMarker(cr, left + 9, y, 1, kLegendGrey, true);
+        break;
+      case LegendEntry::barEntry:
+        setColour(cr, kLegendGrey);
+        drawBar(cr, left + 9, y + 7, y - 7);
+        break;
+      case LegendEntry::exactEntry:
+        setColour(cr, kLegendGrey);
+        cairo_set_line_width(cr, 1.6);
+        cairo_move_to(cr, left, y);
+        cairo_line_to(cr, left + 18, y);
+        cairo_stroke(cr);
+        break;
+    }
+    setColour(cr, kInk);
+    bool first = true;
+    for (const std::string& line : wrapText(cr, entry.text, kLegendWidth - 32)) {
+      if (!first) y += 14;
+      showText(cr, textLeft, y + 4, line);
+      first = false;
+    }
+    y += 22;
+  }
+}
+
+}  // namespace
+
+unsigned sourceColour(int source) { return kSourceColours[std::clamp(source, 1, 3) - 1]; }
+
+void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries) {
+  ChartContents contents;
+  surveyContents(data, quantity, contents);
+  entries.clear();
+  for (int k = 1; k <= 3; ++k) entries.push_back({LegendEntry::sourceEntry, k, "Source " + std::to_string(k)});
+  if (contents.anyCapped) entries.push_back({LegendEntry::cappedEntry, 0, "hollow: capped, ended at the event cap"});
+  if (contents.anyBar) {
+    entries.push_back({LegendEntry::barEntry, 0,
+                       "bar: " + (data.barMeaning.empty() ? std::string("the precision of the point") : data.barMeaning)});
+  }
+  if (contents.anyExact && data.simulated) entries.push_back({LegendEntry::exactEntry, 0, "line: exact value"});
+}
+
+void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout) {
+  layout.plotTop = kPlotTop;
+  layout.plotBottom = kPlotBottom;
+  layout.plotRight = kPlotRight;
+
+  // The values on the vertical axis: from 0 (or the lowest value) to the
+  // highest point, bar end or exact value, with a little room above.
+  double yLow = 0;
+  double yHigh = -INFINITY;
+  double rateLow = INFINITY;
+  double rateHigh = -INFINITY;
+  std::vector<double> rates;
+  for (const ReportRow& row : data.rows) {
+    if (!std::isfinite(row.rate)) continue;
+    rateLow = std::min(rateLow, row.rate);
+    rateHigh = std::max(rateHigh, row.rate);
+    rates.push_back(row.rate);
+    for (int k = 1; k <= 3; ++k) {
+      const ReportValue& v = valueOf(row, quantity, k);
+      const double shown[3] = {data.simulated ? v.value : NAN,
+                               data.simulated && hasBar(v) ? v.value + v.halfWidth : NAN, v.exact};
+      for (const double s : shown) {
+        if (!std::isfinite(s)) continue;
+        yHigh = std::max(yHigh, s);
+        yLow = std::min(yLow, s);
+      }
+    }
+  }
+  if (!(yHigh > yLow)) yHigh = yLow + (quantity == ReportQuantity::P ? 1.0 : 0.1);
+  setFont(cr, kLabelSize);
+  chooseTicks(yLow, yLow + (yHigh - yLow) * 1.06, 8, layout.y);
+  double widestY = 0;
+  for (const double v : layout.y.values) widestY = std::max(widestY, textWidth(cr, tickLabel(layout.y, v)));
+  layout.plotLeft = std::ceil(26 + widestY + 8);
+
+  // The device rates, with room at both ends for the markers; as many round
+  // ticks as fit with a gap between their labels.
+  if (rates.empty()) {
+    rateLow = 0;
+    rateHigh = 1;
+  }
+  const double pad = (rateHigh - rateLow) * 0.04;
+  const double plotWidth = layout.plotRight - layout.plotLeft;
+  for (int count = 12; count >= 2; --count) {
+    chooseTicks(rateLow - pad, rateHigh + pad, count, layout.x);
+    double widest = 0;
+    for (const double v : layout.x.values) widest = std::max(widest, textWidth(cr, tickLabel(layout.x, v)));
+    if (layout.x.values.size() * (widest + 16) <= plotWidth) break;
+  }
+
+  // Sources at one rate stand a little apart, so their bars do not hide each other.
+  std::sort(rates.begin(), rates.end());
+  double closest = plotWidth;
+  for (std::size_t i = 1; i < rates.size(); ++i) {
+    if (rates[i] > rates[i - 1]) {
+      closest = std::min(closest, (rates[i] - rates[i - 1]) / (layout.x.hi - layout.x.lo) * plotWidth);
+    }
+  }
+  layout.dodge = std::clamp(closest / 8, 0.0, 4.0);
+}
+
+double chartX(const ChartLayout& layout, double rate, int source) {
+  const double t = (rate - layout.x.lo) / (layout.x.hi - layout.x.lo);
+  return layout.plotLeft + t * (layout.plotRight - layout.plotLeft) + (source - 2) * layout.dodge;
+}
+
+double chartY(const ChartLayout& layout, double value) {
+  const double t = (value - layout.y.lo) / (layout.y.hi - layout.y.lo);
+  return layout.plotBottom - t * (layout.plotBottom - layout.plotTop);
+}
+
+void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity) {
+  cairo_save(cr);
+  ChartLayout layout;
+  layoutReportChart(cr, data, quantity, layout);
+  setColour(cr, 0xFFFFFF);
+  cairo_rectangle(cr, 0, 0, kChartWidth, kChartHeight);
+  cairo_fill(cr);
+
+  // Titles.
+  setColour(cr, kInk);
+  setFont(cr, kTitleSize, true);
+  showText(cr, 14, 24, chartTitle(quantity));
+  setFont(cr, kSubtitleSize);
+  showText(cr, 14, 44, data.title);
+
+  // Grid, frame, ticks and their labels.
+  const double left = layout.plotLeft;
+  const double right = layout.plotRight;
+  const double top = layout.plotTop;
+  const double bottom = layout.plotBottom;
+  cairo_set_line_width(cr, 1);
+  setColour(cr, kGrid);
+  for (const double v : layout.y.values) {
+    const double y = std::round(chartY(layout, v)) + 0.5;
+    cairo_move_to(cr, left, y);
+    cairo_line_to(cr, right, y);
+  }
+  for (const double v : layout.x.values) {
+    const double x = std::round(chartX(layout, v, 2)) + 0.5;
+    cairo_move_to(cr, x, top);
+    cairo_line_to(cr, x, bottom);
+  }
+  cairo_stroke(cr);
+  setColour(cr, kInk);
+  cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
+  cairo_stroke(cr);
+  setFont(cr, kLabelSize);
+  for (const double v : layout.y.values) {
+    const double y = std::round(chartY(layout, v)) + 0.5;
+    cairo_move_to(cr, left - 5, y);
+    cairo_line_to(cr, left, y);
+    cairo_stroke(cr);
+    showText(cr, left - 8, y + 4, tickLabel(layout.y, v), Align::right);
+  }
+  for (const double v : layout.x.values) {
+    const double x = std::round(chartX(layout, v, 2)) + 0.5;
+    cairo_move_to(cr, x, bottom);
+    cairo_line_to(cr, x, bottom + 5);
+    cairo_stroke(cr);
+    showText(cr, x, bottom + 18, tickLabel(layout.x, v), Align::centre);
+  }
+  showText(cr, (left + right) / 2, bottom + 40, "device rate", Align::centre);
+  cairo_save(cr);
+  cairo_translate(cr, 16, (top + bottom) / 2);
+  cairo_rotate(cr, -M_PI / 2);
+  showText(cr, 0, 0, axisTitle(quantity), Align::centre);
+  cairo_restore(cr);
+
+  // The plotted values, kept inside the plot area.
+  cairo_save(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  const std::vector<const ReportRow*> sorted = rowsByRate(data);
+  for (int k = 1; k <= 3; ++k) {
+    setColour(cr, sourceColour(k));
+    cairo_set_line_width(cr, data.simulated ? 1.6 : 2.2);
+    bool drawing = false;
+    for (const ReportRow* row : sorted) {
+      const double exact = valueOf(*row, quantity, k).exact;
+      if (!std::isfinite(exact)) {
+        drawing = false;
+        continue;
+      }
+      const double x = chartX(layout, row->rate, 2);
+      const double y = chartY(layout, exact);
+      if (drawing) {
+        cairo_line_to(cr, x, y);
+      } else {
+        cairo_move_to(cr, x, y);
+      }
+      drawing = true;
+    }
+    cairo_stroke(cr);
+    // A dot at each exact value, so a single one shows too.
+    for (const ReportRow* row : sorted) {
+      const double exact = valueOf(*row, quantity, k).exact;
+      if (!std::isfinite(exact)) continue;
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, chartX(layout, row->rate, 2), chartY(layout, exact), data.simulated ? 1.8 : 2.6, 0, 2 * M_PI);
+      cairo_fill(cr);
+    }
+  }
+  if (data.simulated) {
+    for (int k = 1; k <= 3; ++k) {
+      setColour(cr, sourceColour(k));
+      for (const ReportRow& row : data.rows) {
+        const ReportValue& v = valueOf(row, quantity, k);
+        if (!std::isfinite(row.rate) || !hasBar(v)) continue;
+        const double x = chartX(layout, row.rate, k);
+        drawBar(cr, x, chartY(layout, v.value - v.halfWidth), chartY(layout, v.value + v.halfWidth));
+      }
+    }
+    // Markers may stand out of the frame by their own size, not more.
+    cairo_reset_clip(cr);
+    cairo_rectangle(cr, left - kMarkerRadius - 2, top - kMarkerRadius - 2, right - left + 2 * kMarkerRadius + 4,
+                    bottom - top + 2 * kMarkerRadius + 4);
+    cairo_clip(cr);
+    for (int k = 1; k <= 3; ++k) {
+      for (const ReportRow& row : data.rows) {
+        const ReportValue& v = valueOf(row, quantity, k);
+        if (!std::isfinite(row.rate) || !std::isfinite(v.value)) continue;
+        drawMarker(cr, chartX(layout, row.rate, k), chartY(layout, v.value), k, sourceColour(k), row.capped > 0);
+      }
+    }
+  }
+  cairo_restore(cr);
+
+  drawLegend(cr, data, quantity, layout);
+  cairo_restore(cr);
+}
+
+namespace {
+
+cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string& svg) {
+  svg.clear();
+  cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendToString, &svg, kChartWidth, kChartHeight);
+  cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
+  cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+  cairo_t* cr = cairo_create(surface);
+  drawReportChart(cr, data, quantity);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+}
+
+void renderChartPng(const ReportData& data, ReportQuantity quantity, double scale, std::string& png) {
+  png.clear();
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(kChartWidth * scale)),
+      static_cast<int>(std::lround(kChartHeight * scale)));
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, scale, scale);
+  drawReportChart(cr, data, quantity);
+  cairo_destroy(cr);
+  cairo_surface_write_to_png_stream(surface, appendToString, &png);
+  cairo_surface_destroy(surface);
+}

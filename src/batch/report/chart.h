@@ -1,0 +1,57 @@
+// The report charts: P or M of the three sources against the device rate,
+// drawn by one routine onto any cairo surface, so the SVG of the page, the
+// pages of the PDF and the PNG files show the same drawing. Simulated
+// points are markers with their bars, capped points hollow, exact values a
+// line; the axes carry round ticks; a legend names the sources and what the
+// markers, bars and lines mean.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/report/report_data.h"
+#include "batch/report/ticks.h"
+
+enum class ReportQuantity { P, M };
+
+// The chart's own size in drawing units (pixels of a PNG at scale 1,
+// points of an SVG or PDF); a surface of another size scales it.
+constexpr double kChartWidth = 720;
+constexpr double kChartHeight = 440;
+
+// Where everything lies, in drawing units: the plot area and its two axes.
+struct ChartLayout {
+  double plotLeft, plotTop, plotRight, plotBottom;
+  AxisTicks x;  // device rate
+  AxisTicks y;  // P or M
+  double dodge; // horizontal offset between the sources' markers at one rate
+};
+
+// The source colours as 0xRRGGBB, for sources 1, 2, 3.
+unsigned sourceColour(int source);
+
+// The legend, top to bottom: the three sources, then what a hollow
+// marker, a bar and a line mean, each only when the chart shows one.
+struct LegendEntry {
+  enum Kind { sourceEntry, cappedEntry, barEntry, exactEntry } kind;
+  int source;        // for a source entry, 1..3
+  std::string text;
+};
+void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries);
+
+// Lays out the chart of `quantity`; `cr` only measures text.
+void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout);
+// The drawing position of a value of source k at a device rate.
+double chartX(const ChartLayout& layout, double rate, int source);
+double chartY(const ChartLayout& layout, double value);
+
+// Draws the chart into the rectangle (0, 0)–(kChartWidth, kChartHeight)
+// of `cr`, white background included.
+void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity);
+
+// The chart as an SVG document, and as a PNG image `scale` times the
+// chart's size.
+void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string& svg);
+void renderChartPng(const ReportData& data, ReportQuantity quantity, double scale, std::string& png);

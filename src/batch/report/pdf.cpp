@@ -1,0 +1,218 @@
+// The report PDF, laid out top to bottom on A4 pages in points: a page is
+// ended whenever the next block (a chart, a table row) would pass the
+// bottom margin; the table's heading row starts every page it runs onto.
+#include "batch/report/pdf.h"
+
+#include <cairo-pdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "batch/report/chart.h"
+#include "batch/report/draw.h"
+#include "batch/report/table.h"
+
+namespace {
+
+constexpr double kPageWidth = 595.276;   // A4, 210 mm in points
+constexpr double kPageHeight = 841.890;  // 297 mm
+constexpr double kMargin = 40;
+constexpr double kContentWidth = kPageWidth - 2 * kMargin;
+constexpr unsigned kInk = 0x222222;
+constexpr unsigned kGrey = 0x555555;
+constexpr unsigned kRule = 0xBBBBBB;
+constexpr unsigned kExactInk = 0x0B5394;
+
+struct PdfPage {
+  cairo_t* cr;
+  double y;  // the top of the free space on the page
+};
+
+void ensureRoom(PdfPage& page, double height) {
+  if (page.y + height <= kPageHeight - kMargin) return;
+  cairo_show_page(page.cr);
+  page.y = kMargin;
+}
+
+void heading(PdfPage& page, const std::string& text) {
+  ensureRoom(page, 40);
+  page.y += 16;
+  setColour(page.cr, kInk);
+  setFont(page.cr, 12, true);
+  showText(page.cr, kMargin, page.y + 10, text);
+  page.y += 18;
+}
+
+void paragraph(PdfPage& page, const std::string& text, double size, unsigned colour, double left = kMargin,
+               double width = kContentWidth, bool bold = false) {
+  setFont(page.cr, size, bold);
+  for (const std::string& line : wrapText(page.cr, text, width)) {
+    ensureRoom(page, size * 1.35);
+    setColour(page.cr, colour);
+    setFont(page.cr, size, bold);
+    showText(page.cr, left, page.y + size, line);
+    page.y += size * 1.35;
+  }
+}
+
+void chart(PdfPage& page, const ReportData& data, ReportQuantity quantity) {
+  const double scale = kContentWidth / kChartWidth;
+  ensureRoom(page, kChartHeight * scale + 8);
+  cairo_save(page.cr);
+  cairo_translate(page.cr, kMargin, page.y);
+  cairo_scale(page.cr, scale, scale);
+  drawReportChart(page.cr, data, quantity);
+  cairo_restore(page.cr);
+  page.y += kChartHeight * scale + 8;
+}
+
+// The table: device rate, P1..P3, M1..M3 and (for realizations it knows) the
+// capped count; each cell the value over its bar and its exact value.
+struct TableColumns {
+  std::vector<double> left;
+  std::vector<double> width;
+};
+
+void tableColumns(bool withCapped, TableColumns& columns) {
+  const double rateWidth = 56;
+  const double cappedWidth = withCapped ? 52 : 0;
+  const double cellWidth = (kContentWidth - rateWidth - cappedWidth) / 6;
+  double x = kMargin;
+  columns.left.push_back(x);
+  columns.width.push_back(rateWidth);
+  x += rateWidth;
+  for (int c = 0; c < 6; ++c, x += cellWidth) {
+    columns.left.push_back(x);
+    columns.width.push_back(cellWidth);
+  }
+  if (withCapped) {
+    columns.left.push_back(x);
+    columns.width.push_back(cappedWidth);
+  }
+}
+
+void rule(cairo_t* cr, double y) {
+  setColour(cr, kRule);
+  cairo_set_line_width(cr, 0.5);
+  cairo_move_to(cr, kMargin, y);
+  cairo_line_to(cr, kMargin + kContentWidth, y);
+  cairo_stroke(cr);
+}
+
+void tableHeading(PdfPage& page, const TableColumns& columns, bool withCapped) {
+  static const char* const names[8] = {"Device rate", "P1", "P2", "P3", "M1", "M2", "M3", "Capped"};
+  const std::size_t n = withCapped ? 8 : 7;
+  setColour(page.cr, kInk);
+  setFont(page.cr, 8.5, true);
+  for (std::size_t c = 0; c < n; ++c) {
+    showText(page.cr, columns.left[c] + columns.width[c] - 4, page.y + 11, names[c], Align::right);
+  }
+  page.y += 16;
+  rule(page.cr, page.y);
+}
+
+void table(PdfPage& page, const ReportData& data) {
+  TableColumns columns;
+  const bool capped = reportShowsCapped(data);
+  tableColumns(capped, columns);
+  const bool exact = reportHasExact(data);
+  bool anyBar = false;
+  for (const ReportRow& row : data.rows) {
+    for (int k = 1; k <= 3; ++k) {
+      anyBar |= std::isfinite(row.P[k].halfWidth) || std::isfinite(row.M[k].halfWidth);
+    }
+  }
+  const double rowHeight = 6 + 11 * (1 + (anyBar && data.simulated ? 1 : 0) + (exact ? 1 : 0));
+  ensureRoom(page, 16 + rowHeight);
+  tableHeading(page, columns, capped);
+  for (const ReportRow& row : data.rows) {
+    if (page.y + rowHeight > kPageHeight - kMargin) {
+      ensureRoom(page, kPageHeight);  // a new page
+      tableHeading(page, columns, capped);
+    }
+    cairo_t* cr = page.cr;
+    const double base = page.y + 12;
+    setColour(cr, kInk);
+    setFont(cr, 8.5, true);
+    showText(cr, columns.left[0] + columns.width[0] - 4, base, formatRate(row.rate), Align::right);
+    for (int c = 1; c <= 6; ++c) {
+      const ReportValue& value = c <= 3 ? row.P[c] : row.M[c - 3];
+      ReportCell cell;
+      formatReportCell(value, data.simulated, cell);
+      const double right = columns.left[c] + columns.width[c] - 4;
+      double y = base;
+      setColour(cr, kInk);
+      setFont(cr, 8.5);
+      showText(cr, right, y, cell.value, Align::right);
+      setFont(cr, 7.5);
+      if (!cell.bar.empty()) {
+        y += 11;
+        setColour(cr, kGrey);
+        showText(cr, right, y, cell.bar, Align::right);
+      } else if (anyBar && data.simulated) {
+        y += 11;
+      }
+      if (!cell.exact.empty()) {
+        y += 11;
+        setColour(cr, kExactInk);
+        showText(cr, right, y, cell.exact, Align::right);
+      }
+    }
+    if (capped) {
+      setColour(cr, kInk);
+      setFont(cr, 8.5);
+      showText(cr, columns.left[7] + columns.width[7] - 4, base, formatCapped(row), Align::right);
+    }
+    page.y += rowHeight;
+    rule(cr, page.y);
+  }
+  page.y += 6;
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void renderReportPdf(const ReportData& data, std::string& pdf) {
+  pdf.clear();
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &pdf, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, data.title.c_str());
+  cairo_t* cr = cairo_create(surface);
+  PdfPage page{cr, kMargin};
+
+  paragraph(page, data.title, 15, kInk, kMargin, kContentWidth, true);
+  if (!data.model.empty()) paragraph(page, data.model, 10, kGrey);
+
+  heading(page, "What was run");
+  for (const auto& [label, value] : data.facts) {
+    const double top = page.y;
+    paragraph(page, label, 9, kGrey, kMargin, 140);
+    const double afterLabel = page.y;
+    page.y = top;
+    paragraph(page, value, 9, kInk, kMargin + 150, kContentWidth - 150);
+    page.y = std::max(page.y, afterLabel);
+  }
+
+  heading(page, "Charts");
+  chart(page, data, ReportQuantity::P);
+  chart(page, data, ReportQuantity::M);
+
+  heading(page, "Results");
+  table(page, data);
+  std::string notes = "P: the share of a source's requests that were refused. M: the mean waiting time per arrived request.";
+  if (data.simulated && !data.barMeaning.empty()) notes += " ±: " + data.barMeaning + ".";
+  if (reportHasExact(data)) notes += " exact: the exact stationary value.";
+  if (reportShowsCapped(data)) {
+    notes += " Capped: realizations that ended at the event cap before their stopping rule was met; their points are drawn hollow.";
+  }
+  paragraph(page, notes, 8, kGrey);
+
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+}

@@ -1,0 +1,111 @@
+// The sweep command: the sweep through the program's engine, or the exact
+// values over the range, exported by the one command sequence.
+#include "batch/sweep_command.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "batch/command_sequence.h"
+#include "batch/exact_values.h"
+#include "batch/export/csv.h"
+#include "batch/export/json.h"
+#include "batch/export/png.h"
+#include "batch/messages.h"
+#include "batch/progress.h"
+#include "batch/report/from_sweep.h"
+#include "batch/run.h"
+#include "batch/variant_sweep.h"
+#include "shell/program.h"
+
+const std::vector<const char*> kTableOutputs = {kCsvName,       kJsonName,      kChartNames[1], kChartNames[2],
+                                                kChartNames[3], kChartNames[4], kChartNames[5], kChartNames[6]};
+
+bool exportResults(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
+                   std::string& problem) {
+  std::string csv;
+  formatResultsCsv(table, steps, csv);
+  std::string json;
+  formatRunJson(options, table, steps, json);
+  return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
+}
+
+namespace {
+
+// --exact-only: the exact values over the range, nothing simulated.
+int runExactOnly(const BatchOptions& options) {
+  ExactSweep exact;
+  ResultsTable table;
+  BatchSteps steps{};
+  CommandSteps command;
+  command.outputs = kTableOutputs;
+  command.charts = true;
+  command.check = [&](std::string& problem) { return solveExactSweep(options, exact, problem); };
+  command.run = [&](const BatchSession&, std::string&) {
+    exactResultsTable(options, exact, table);
+    steps.started = steps.ended = std::chrono::system_clock::now();
+    steps.exact = &exact;
+    return true;
+  };
+  command.exportResults = [&](std::string& problem) {
+    std::string csv, json;
+    formatExactCsv(exact, csv);
+    formatRunJson(options, table, steps, json);
+    return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
+  };
+  command.report = [&](ReportData& report) {
+    // Nothing was simulated: the report draws the exact curves alone.
+    reportFromSweep(options, table, steps, report);
+    report.simulated = false;
+    for (ReportRow& row : report.rows) {
+      for (int k = 1; k <= 3; ++k) row.P[k].value = row.M[k].value = NAN;
+      row.replications = 0;
+    }
+  };
+  command.close = [&] {
+    std::fprintf(stderr, "exact values at %d device rates; %s, %s and the charts are in %s\n", exact.count,
+                 kCsvName, kJsonName, options.outDir.c_str());
+    return 0;
+  };
+  return runCommand(options, command);
+}
+
+}  // namespace
+
+int runSweep(const BatchOptions& options) {
+  if (!options.modelFile.empty()) return runVariantSweep(options);
+  if (options.exactOnly) return runExactOnly(options);
+  const ResultsTable& table = program.resultsTable;
+  ExactSweep exact;
+  BatchSteps steps;
+  CommandSteps command;
+  command.outputs = {"laststat.rez", "fileout.dat"};
+  command.outputs.insert(command.outputs.end(), kTableOutputs.begin(), kTableOutputs.end());
+  command.charts = true;
+  // The exact values first: a rate they cannot be found at refuses the run
+  // before anything is written.
+  command.check = [&](std::string& problem) { return !options.exact || solveExactSweep(options, exact, problem); };
+  command.run = [&](const BatchSession& session, std::string& problem) {
+    SweepProgress progress;
+    if (!runBatchSweep(options, session, steps, progress)) {
+      problem = problemLine("the sweep was stopped; nothing was saved");
+      return false;
+    }
+    if (options.exact) steps.exact = &exact;
+    return true;
+  };
+  command.exportResults = [&](std::string& problem) { return exportResults(options, table, steps, problem); };
+  command.report = [&](ReportData& report) { reportFromSweep(options, table, steps, report); };
+  command.results = [&] {
+    if (!options.exact) return;
+    std::string comparison;
+    formatExactComparison(table, steps, exact, comparison);
+    std::fputs(comparison.c_str(), stdout);
+  };
+  command.close = [&] {
+    std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
+                 static_cast<int>(table.count), steps.capped, kCsvName, kJsonName, options.outDir.c_str());
+    return 0;
+  };
+  return runCommand(options, command);
+}
