@@ -8,170 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <numeric>
 
 #include "theory/exact_solution.h"
+#include "theory/variant_buffer.h"
+#include "theory/variant_embedded.h"
 
 namespace {
-
-using Config = std::vector<std::uint8_t>;
-
-// ---- The buffer ---------------------------------------------------------------
-
-// A word holds source indexes oldest first; counts hold one count per source.
-bool countsSuffice(const VariantModel& m) {
-  return m.sourceCount > 1 && (m.discipline == Discipline::priority || m.discipline == Discipline::random) &&
-         m.whenFull != WhenFull::displaceNewest;
-}
-
-double binomial(int n, int k) {
-  double r = 1;
-  for (int i = 1; i <= k; ++i) r = r * (n - k + i) / i;
-  return r;
-}
-
-double bufferConfigurations(const VariantModel& m) {
-  if (countsSuffice(m)) return binomial(m.sourceCount + m.capacity, m.capacity);
-  double total = 0, power = 1;
-  for (int q = 0; q <= m.capacity; ++q, power *= m.sourceCount) total += power;
-  return total;
-}
-
-struct Outcome {
-  double share;
-  int config;
-  int source;  // the source taken (served or displaced); -1 for none
-};
-
-struct BufferSpace {
-  bool counts;
-  std::vector<Config> configs;
-  std::map<Config, int> index;
-  std::vector<int> waiting;                 // per config: requests waiting
-  std::vector<std::vector<int>> ofSource;   // per config: requests of each source
-  std::vector<std::vector<int>> pushed;     // per config and source: the config after placing it; -1 when full
-  std::vector<std::vector<Outcome>> full;   // per config and source when full: displacement or refusal (config -1)
-  std::vector<std::vector<Outcome>> served; // per config: what the device may take
-};
-
-int configIndex(BufferSpace& space, const Config& c) {
-  auto it = space.index.find(c);
-  if (it != space.index.end()) return it->second;
-  const int id = static_cast<int>(space.configs.size());
-  space.index.emplace(c, id);
-  space.configs.push_back(c);
-  return id;
-}
-
-// The requests of each source in a configuration.
-std::vector<int> sourceCounts(const BufferSpace& space, const Config& c, int n) {
-  if (space.counts) return std::vector<int>(c.begin(), c.end());
-  std::vector<int> count(n, 0);
-  for (std::uint8_t s : c) ++count[s];
-  return count;
-}
-
-Config placed(const BufferSpace& space, Config c, int source) {
-  if (space.counts) {
-    ++c[source];
-  } else {
-    c.push_back(static_cast<std::uint8_t>(source));
-  }
-  return c;
-}
-
-// Removes one request of `source`: its oldest, or its newest.
-Config removed(const BufferSpace& space, Config c, int source, bool newest) {
-  if (space.counts) {
-    --c[source];
-    return c;
-  }
-  if (newest) {
-    for (int i = static_cast<int>(c.size()) - 1; i >= 0; --i) {
-      if (c[i] == source) {
-        c.erase(c.begin() + i);
-        return c;
-      }
-    }
-  }
-  c.erase(std::find(c.begin(), c.end(), static_cast<std::uint8_t>(source)));
-  return c;
-}
-
-void buildBufferSpace(const VariantModel& m, BufferSpace& space) {
-  const int n = m.sourceCount;
-  space.counts = countsSuffice(m);
-  configIndex(space, space.counts ? Config(n, 0) : Config{});
-  // Every configuration from the empty one by placing requests.
-  for (std::size_t i = 0; i < space.configs.size(); ++i) {
-    const Config c = space.configs[i];
-    const int q = space.counts ? std::accumulate(c.begin(), c.end(), 0) : static_cast<int>(c.size());
-    if (q < m.capacity) {
-      for (int k = 0; k < n; ++k) configIndex(space, placed(space, c, k));
-    }
-  }
-  const int count = static_cast<int>(space.configs.size());
-  space.waiting.resize(count);
-  space.ofSource.resize(count);
-  space.pushed.assign(count, std::vector<int>(n, -1));
-  space.full.assign(count, std::vector<Outcome>(n, Outcome{1.0, -1, -1}));
-  space.served.resize(count);
-  for (int i = 0; i < count; ++i) {
-    const Config c = space.configs[i];
-    space.ofSource[i] = sourceCounts(space, c, n);
-    const std::vector<int>& of = space.ofSource[i];
-    int q = 0;
-    for (int k = 0; k < n; ++k) q += of[k];
-    space.waiting[i] = q;
-    if (q < m.capacity) {
-      for (int k = 0; k < n; ++k) space.pushed[i][k] = space.index.at(placed(space, c, k));
-    } else if (q > 0 && m.whenFull != WhenFull::refuse) {
-      for (int k = 0; k < n; ++k) {
-        int victim = -1;
-        if (m.whenFull == WhenFull::displaceNewest) {
-          victim = c.back();
-        } else {
-          int lowest = n - 1;
-          while (of[lowest] == 0) --lowest;
-          if (lowest > k) victim = lowest;
-        }
-        if (victim >= 0) {
-          space.full[i][k] = Outcome{1.0, space.index.at(placed(space, removed(space, c, victim, true), k)), victim};
-        }
-      }
-    }
-    if (q == 0) continue;
-    std::vector<Outcome>& out = space.served[i];
-    switch (m.discipline) {
-      case Discipline::fifo:
-        out.push_back({1.0, space.index.at(Config(c.begin() + 1, c.end())), c.front()});
-        break;
-      case Discipline::lifo:
-        out.push_back({1.0, space.index.at(Config(c.begin(), c.end() - 1)), c.back()});
-        break;
-      case Discipline::priority: {
-        int first = 0;
-        while (of[first] == 0) ++first;
-        out.push_back({1.0, space.index.at(removed(space, c, first, false)), first});
-        break;
-      }
-      case Discipline::random:
-        if (space.counts) {
-          for (int k = 0; k < n; ++k) {
-            if (of[k] > 0) out.push_back({static_cast<double>(of[k]) / q, space.index.at(removed(space, c, k, false)), k});
-          }
-        } else {
-          for (int p = 0; p < q; ++p) {
-            Config rest = c;
-            rest.erase(rest.begin() + p);
-            out.push_back({1.0 / q, space.index.at(rest), c[p]});
-          }
-        }
-        break;
-    }
-  }
-}
 
 // ---- The chain ------------------------------------------------------------------
 
@@ -232,7 +74,7 @@ void forEachTransition(const VariantModel& m, const BufferSpace& space, const Ch
             } else if (space.pushed[c][k] >= 0) {
               visit(from, layout.busyIndex(space.pushed[c][k], busyPhase, next), rate, Flow::none, k);
             } else {
-              const Outcome& o = space.full[c][k];
+              const BufferOutcome& o = space.full[c][k];
               if (o.config < 0) {
                 visit(from, layout.busyIndex(c, busyPhase, next), rate, Flow::refusal, k);
               } else {
@@ -251,7 +93,7 @@ void forEachTransition(const VariantModel& m, const BufferSpace& space, const Ch
           if (space.served[c].empty()) {
             visit(from, layout.idleIndex(s), rate, Flow::none, -1);
           } else {
-            for (const Outcome& o : space.served[c]) {
+            for (const BufferOutcome& o : space.served[c]) {
               for (int v = 0; v < servicePhases; ++v) {
                 if (sv.start[v] > 0) visit(from, layout.busyIndex(o.config, v, s), rate * o.share * sv.start[v], Flow::none, -1);
               }
@@ -330,12 +172,7 @@ bool variantSolvable(const VariantModel& m, std::string& reason) {
       return false;
     }
   }
-  if (m.service.kind == DistributionKind::constant) {
-    if (embeddedChainFits(m)) return true;
-    reason = "constant service is solved exactly only with up to three exponential or erlang sources of one "
-             "shape, fifo or lifo, refusing the newcomer, at least one place; simulate without --exact";
-    return false;
-  }
+  if (m.service.kind == DistributionKind::constant) return embeddedChainFits(m) || embeddedChainSolvable(m, reason);
   if (!isPhaseType(m.service)) {
     reason = "uniform service has no finite phase description, so there is no exact solution; simulate without "
              "--exact";
@@ -362,7 +199,11 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
   solution.method = "ctmc";
   if (!variantSolvable(m, solution.reason)) return;
   if (m.service.kind == DistributionKind::constant) {
-    solveByEmbeddedChain(m, solution);
+    if (embeddedChainFits(m)) {
+      solveByEmbeddedChain(m, solution);
+    } else {
+      solveEmbeddedChain(m, solution);
+    }
     return;
   }
 

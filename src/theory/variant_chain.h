@@ -40,7 +40,9 @@
 // Constant service is not a phase: for models today's solver covers (up to
 // three Erlang sources of one shape, constant service, fifo or lifo, refusing
 // the newcomer, at least one place) solveVariant hands the model to it
-// (theory/exact_solution.h, the embedded chain at service starts).
+// (theory/exact_solution.h), which reaches larger buffers; every other one
+// with phase-type sources goes to the variant's own embedded chain at
+// service starts (theory/variant_embedded.h).
 #pragma once
 
 #include <string>

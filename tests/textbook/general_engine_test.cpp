@@ -112,7 +112,12 @@ TEST(GeneralEngine, ExactValuesLieInsideTheIntervals) {
        poisson(3, 1.0, hyperexponentialDistribution(1.0, 2.0), 3, Discipline::random, WhenFull::displaceNewest)},
       {"default sources, constant service, fifo", poisson(3, 1.0, constantDistribution(1.0), 4, Discipline::fifo,
                                                           WhenFull::refuse)},
+      {"constant service, priority, displace lowest",
+       poisson(2, 1.0, constantDistribution(1.0), 3, Discipline::priority, WhenFull::displaceLowestPriority)},
+      {"hyperexponential source, constant service, no places",
+       poisson(2, 1.0, constantDistribution(1.0), 0, Discipline::fifo, WhenFull::refuse)},
   };
+  cases[7].model.interval[1] = hyperexponentialDistribution(2.0, 2.5);
   cases[3].model.interval[3] = erlangDistribution(3, 3.0);  // phase-type, so it has exact values
   cases[3].model.service = erlangDistribution(2, 1.0);
   cases[5].model.interval[1] = erlangDistribution(3, 3.0 / 1.0);

@@ -99,6 +99,8 @@ TEST(ExactSolution, OnePoissonSourceIsTheMD1KQueue) {
       {3, 3.0, 1.0, 4},   // overload: most requests refused
       {1, 5.0, 10.0, 3},  // the other sources off around it
       {2, 0.8, 1.0, 8},   // many places
+      {1, 5.0, 5.5, 64},  // the most places, near full load
+      {3, 3.0, 2.0, 30},  // overload with 30 places
   };
   for (const auto& c : kCases) {
     for (QueueOrder order : {QueueOrder::lifo, QueueOrder::fifo}) {
@@ -128,18 +130,20 @@ TEST(ExactSolution, OnePoissonSourceIsTheMD1KQueue) {
 // source k with chance lambda_k / sum, whatever the order of service.
 TEST(ExactSolution, ThreePoissonSourcesShareOneMD1KQueue) {
   const double rates[3] = {2.0, 3.0, 5.0};
-  const QueueFigures q = solveMD1K(10.0, 8.0, 4);
-  for (QueueOrder order : {QueueOrder::lifo, QueueOrder::fifo}) {
-    SCOPED_TRACE(order == QueueOrder::lifo ? "lifo" : "fifo");
-    ExactSolution s;
-    solveTextbookModel(poissonModel(rates[0], rates[1], rates[2], 8.0, 4, order), s);
-    ASSERT_TRUE(s.solved) << s.reason;
-    for (int k = 1; k <= 3; ++k) {
-      EXPECT_TRUE(closeTo(s.P[k], q.refused, 1e-10)) << k;
-      EXPECT_TRUE(closeTo(s.L[k], q.waiting * rates[k - 1] / 10.0, 1e-10)) << k;
-      EXPECT_TRUE(closeTo(s.M[k], q.waiting / 10.0, 1e-10)) << k;
+  for (int places : {4, 40}) {
+    for (QueueOrder order : {QueueOrder::lifo, QueueOrder::fifo}) {
+      SCOPED_TRACE(testing::Message() << places << " places, " << (order == QueueOrder::lifo ? "lifo" : "fifo"));
+      const QueueFigures q = solveMD1K(10.0, 8.0, places);
+      ExactSolution s;
+      solveTextbookModel(poissonModel(rates[0], rates[1], rates[2], 8.0, places, order), s);
+      ASSERT_TRUE(s.solved) << s.reason;
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_TRUE(closeTo(s.P[k], q.refused, 1e-10)) << k;
+        EXPECT_TRUE(closeTo(s.L[k], q.waiting * rates[k - 1] / 10.0, 1e-10)) << k;
+        EXPECT_TRUE(closeTo(s.M[k], q.waiting / 10.0, 1e-10)) << k;
+      }
+      EXPECT_TRUE(closeTo(s.refusal, q.refused, 1e-10));
     }
-    EXPECT_TRUE(closeTo(s.refusal, q.refused, 1e-10));
   }
 }
 

@@ -6,6 +6,9 @@
 // non-preemptive priority queue, and balances a displacing system keeps.
 #include "theory/variant_chain.h"
 
+#include "theory/exact_solution.h"
+#include "theory/variant_embedded.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,6 +230,109 @@ TEST(VariantChain, RefusesWhatHasNoExactSolution) {
   EXPECT_FALSE(variantSolvable(big, reason));
   EXPECT_NE(reason.find("4194304 states"), std::string::npos) << reason;  // 1 + 3 (4^11 - 1) / 3
   EXPECT_NE(reason.find("at most 300000"), std::string::npos) << reason;
+}
+
+}  // namespace
+
+namespace {
+
+VariantSolution embedded(const VariantModel& m) {
+  VariantSolution s;
+  s.P.assign(m.sourceCount, 0.0);
+  s.M = s.T = s.L = s.arrivalRate = s.refusalRate = s.displacedRate = s.P;
+  solveEmbeddedChain(m, s);
+  EXPECT_TRUE(s.solved) << s.reason;
+  EXPECT_LT(s.selfCheck, 1e-12);
+  return s;
+}
+
+// Constant service, on the variant's own embedded chain, against today's
+// solver of the three-source model (a different chain: it records the
+// arrivals of one service and needs no buffer words for fifo), over loads
+// from light to heavy, both orders and a few capacities.
+TEST(VariantEmbeddedChain, MatchesTodaysSolverOnTheThreeSourceModel) {
+  struct Row {
+    double deviceRate;
+    int shape, capacity;
+  } rows[] = {{1.5, 3, 1}, {1.5, 3, 3}, {0.8, 3, 4}, {4.0, 2, 2}, {1.0, 1, 3}};
+  for (const Row& row : rows) {
+    for (QueueOrder order : {QueueOrder::fifo, QueueOrder::lifo}) {
+      SCOPED_TRACE(testing::Message() << "device rate " << row.deviceRate << ", shape " << row.shape << ", capacity "
+                                      << row.capacity << (order == QueueOrder::fifo ? ", fifo" : ", lifo"));
+      const double phaseRate[] = {1.0, 1.01, 0.92};
+      VariantModel m{};
+      m.sourceCount = 3;
+      for (int k = 1; k <= 3; ++k) m.interval[k] = erlangDistribution(row.shape, row.shape / phaseRate[k - 1]);
+      m.service = constantDistribution(1.0 / row.deviceRate);
+      m.capacity = row.capacity;
+      m.discipline = order == QueueOrder::fifo ? Discipline::fifo : Discipline::lifo;
+      m.whenFull = WhenFull::refuse;
+      const VariantSolution s = embedded(m);
+      const TextbookModel today{{{phaseRate[0], phaseRate[1], phaseRate[2]}}, row.deviceRate, row.shape,
+                                row.capacity, order};
+      ExactSolution e;
+      solveTextbookModel(today, e);
+      ASSERT_TRUE(e.solved) << e.reason;
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(s.P[k], e.P[k + 1], 1e-10 * e.P[k + 1]) << "source " << k + 1;
+        EXPECT_NEAR(s.M[k], e.M[k + 1], 1e-10 * e.M[k + 1]) << "source " << k + 1;
+      }
+      EXPECT_NEAR(s.U, e.busy, 1e-12);
+    }
+  }
+}
+
+// Constant service with no places: the loss formula P = rho / (1 + rho)
+// holds for any service distribution, the constant one too.
+TEST(VariantEmbeddedChain, LossSystemWithNoPlaces) {
+  for (double lambda : {0.2, 0.7, 3.0}) {
+    const VariantSolution s = embedded(poissonModel({lambda}, constantDistribution(1.3), 0, Discipline::fifo));
+    const double rho = lambda * 1.3;
+    EXPECT_NEAR(s.P[0], rho / (1 + rho), 1e-13) << "lambda " << lambda;
+  }
+}
+
+// Non-preemptive priority with constant service D: Cobham's waits with
+// E[S^2] = D^2; 40 places leave refusals below 1e-12.
+TEST(VariantEmbeddedChain, PriorityMatchesCobham) {
+  const std::vector<double> lambda = {0.2, 0.3};
+  const double D = 1.0;
+  const VariantSolution s = embedded(poissonModel(lambda, constantDistribution(D), 40, Discipline::priority));
+  const double w0 = (lambda[0] + lambda[1]) * D * D / 2;
+  const double s1 = lambda[0] * D, s2 = s1 + lambda[1] * D;
+  EXPECT_NEAR(s.M[0], w0 / (1 - s1), 1e-9);
+  EXPECT_NEAR(s.M[1], w0 / ((1 - s1) * (1 - s2)), 1e-9);
+}
+
+// Displacing with constant service and Poisson sources: the number present
+// moves as in M/D/1/K whoever is displaced, so the total loss is today's
+// solver's refusal for one Poisson source of the summed rate; and the
+// device serves what is neither refused nor displaced.
+TEST(VariantEmbeddedChain, DisplacementKeepsTheCountOfMD1K) {
+  const double l1 = 0.5, l2 = 0.4;
+  TextbookModel single{{{l1 + l2, 0.0, 0.0}}, 1.0, 1, 3, QueueOrder::fifo};
+  ExactSolution e;
+  solveTextbookModel(single, e);
+  ASSERT_TRUE(e.solved) << e.reason;
+  for (WhenFull full : {WhenFull::displaceNewest, WhenFull::displaceLowestPriority}) {
+    for (Discipline d : {Discipline::fifo, Discipline::lifo, Discipline::priority, Discipline::random}) {
+      SCOPED_TRACE(testing::Message() << whenFullName(full) << ", " << disciplineName(d));
+      const VariantSolution s = embedded(poissonModel({l1, l2}, constantDistribution(1.0), 3, d, full));
+      const double lost = s.refusalRate[0] + s.refusalRate[1] + s.displacedRate[0] + s.displacedRate[1];
+      EXPECT_NEAR(lost, (l1 + l2) * e.P[1], 1e-12);
+      EXPECT_NEAR(s.U, (l1 + l2) - lost, 1e-12);  // served times D = 1
+    }
+  }
+}
+
+TEST(VariantEmbeddedChain, LimitsAreRefusedWithTheFigures) {
+  std::string reason;
+  VariantModel big = poissonModel({0.2, 0.2, 0.2}, constantDistribution(1.0), 8, Discipline::fifo);
+  EXPECT_FALSE(embeddedChainSolvable(big, reason));
+  EXPECT_EQ(reason, "the embedded chain of constant service has 3280 states; at most 2000 are solved");  // (3^8 - 1) / 2
+  VariantModel slow = poissonModel({1000.0}, constantDistribution(3.0), 2, Discipline::fifo);
+  EXPECT_FALSE(embeddedChainSolvable(slow, reason));
+  EXPECT_NE(reason.find("is 3000; the embedded chain takes at most 2000"), std::string::npos) << reason;
 }
 
 }  // namespace
