@@ -35,4 +35,8 @@ struct BatchSteps {
   std::chrono::system_clock::time_point ended;
   OneBased<BatchStep, maxSteps> step;
   const ExactSweep* exact;  // --exact: the textbook model's exact values per step; null: none
+  bool intervals;           // the textbook model: the measures are relative 95% half-widths, 10 for none
+  bool interrupted;         // SIGINT or SIGTERM stopped the sweep in the realization at interruptedRate
+  Real interruptedRate;
+  int signal;               // that signal
 };

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "batch/export/out_folder.h"
+#include "batch/export/output_file.h"
 #include "batch/messages.h"
 #include "batch/report/report_files.h"
 #include "platform/graphics.h"
@@ -21,7 +22,14 @@ void reportWritten(const BatchOptions& options) {
 
 int runCommand(const BatchOptions& options, const CommandSteps& command) {
   std::string problem;
+  // A SIGINT or SIGTERM kept while a step ran ends the command between
+  // steps: after the results are written, nothing more is (see
+  // export/output_file.h).
+  const auto endIfInterrupted = [] {
+    if (pendingSignal() != 0) endByPendingSignal();
+  };
   if (command.check && !command.check(problem)) return endCommand(kBatchRefused, problem);
+  endIfInterrupted();
   BatchSession session(options);  // gives the starting folder back at the end
   if (!enterRunFolder(options, command.outputs, problem)) return endCommand(kBatchRefused, problem);
   if (command.charts) {
@@ -29,15 +37,26 @@ int runCommand(const BatchOptions& options, const CommandSteps& command) {
     std::int16_t mode = 0;
     InitGraph(driver, mode, "");
   }
-  if (command.run && !command.run(session, problem)) return endCommand(kBatchRefused, problem);
+  bool ran = true;
+  if (command.run) {
+    const SignalDeferral keepTheFirstSignal;  // the run stops at it and what finished is still written
+    ran = command.run(session, problem);
+  }
+  if (!ran) {
+    endIfInterrupted();
+    return endCommand(kBatchRefused, problem);
+  }
   if (!command.exportResults(problem)) return endCommand(kBatchWriteFailed, problem);
+  endIfInterrupted();
   if (options.report && command.report) {
     ReportData report;
     command.report(report);
+    if (options.logP) report.pAxis = ReportData::PAxis::log;
     if (!writeReportFiles(report, problem)) return endCommand(kBatchWriteFailed, problem);
   }
   if (command.charts) CloseGraph();
   if (command.results) command.results();
   reportWritten(options);
+  endIfInterrupted();
   return command.close();
 }

@@ -3,7 +3,10 @@
 // output is known to be writable there, open the graphics the charts are
 // drawn through, run, export, write the report when --report asks for it,
 // close, and say what was done. A command fills in its steps; a new output
-// of every command is one edit here.
+// of every command is one edit here. A SIGINT or SIGTERM during a step is
+// kept until the step ends: a run that was stopped by it still exports what
+// finished (its `run` returns true for that), and then the command ends by
+// the signal, writing nothing more.
 #pragma once
 
 #include <functional>

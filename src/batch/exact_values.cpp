@@ -3,12 +3,14 @@
 // are drawn from.
 #include "batch/exact_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
+#include "batch/value_marks.h"
 #include "params/model_params.h"
 #include "results/chart_scaling.h"
 #include "shell/sweep_check.h"
@@ -17,15 +19,17 @@
 
 namespace {
 
-std::string shortestText(double x) {
+// An exact value on the terminal: six digits, or "<1e-290".
+std::string exactColumn(double value, bool underflow) {
+  if (underflow) return "<" + doubleText(kUnderflowLimit);
   char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, x);
-  return error == std::errc{} ? std::string(text, end) : std::string();
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
 }
 
 // The shortest text of an exact value, or "<1e-290" when it underflowed.
 std::string exactText(double value, bool underflow) {
-  return underflow ? "<" + shortestText(kUnderflowLimit) : shortestText(value);
+  return underflow ? "<" + doubleText(kUnderflowLimit) : doubleText(value);
 }
 
 ModelParams paramsOf(const BatchOptions& options) {
@@ -38,17 +42,22 @@ ModelParams paramsOf(const BatchOptions& options) {
 }  // namespace
 
 bool solveExactSweep(const BatchOptions& options, ExactSweep& exact, std::string& problem) {
-  SweepPlan plan;
-  planRateSweep(paramsOf(options), plan);
-  exact.count = plan.realizations < maxSteps ? plan.realizations : maxSteps;
+  const ModelParams params = paramsOf(options);
+  SweepCheck check;
+  checkRateSweep(params, check);
+  const int limit = options.exactOnly ? kMaxExactRates : maxSteps;
+  exact.count = std::min(check.realizations, limit);
+  exact.rate.assign(static_cast<std::size_t>(exact.count) + 1, Real{});
+  exact.step.assign(static_cast<std::size_t>(exact.count) + 1, ExactStep{});
   OneBased<double, 3> sourceRate;
   for (int k = 1; k <= 3; ++k) sourceRate[k] = options.params.sourceRate[k].value();
-  for (int i = 1; i <= exact.count; ++i) {
-    exact.rate[i] = plan.rate[i];
+  Real rate = params.rateFrom;
+  for (int i = 1; i <= exact.count; ++i, rate = nextSweepRate(rate, params)) {
+    exact.rate[i] = rate;
     ExactSolution solution;
-    solveTextbookModel(textbookModelOf(options.textbook, plan.rate[i].value(), sourceRate), solution);
+    solveTextbookModel(textbookModelOf(options.textbook, rate.value(), sourceRate), solution);
     if (!solution.solved) {
-      problem = problemLine("the exact solution at device rate " + storedRealText(plan.rate[i]) +
+      problem = problemLine("the exact solution at device rate " + storedRealText(rate) +
                             " cannot be found: " + solution.reason);
       return false;
     }
@@ -67,8 +76,9 @@ void appendExactCsv(const ExactStep& step, std::string& csv) {
   for (int k = 1; k <= 3; ++k) csv += "," + exactText(step.M[k], step.underflowM[k]);
 }
 
-void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table) {
+bool exactResultsTable(const BatchOptions& options, const ExactSweep& exact, ResultsTable& table) {
   table = ResultsTable{};
+  if (exact.count > maxSteps) return false;
   table.count = static_cast<decltype(table.count)>(exact.count);
   for (int i = 1; i <= exact.count; ++i) {
     table.rate[i] = exact.rate[i];
@@ -78,6 +88,20 @@ void exactResultsTable(const BatchOptions& options, const ExactSweep& exact, Res
     }
   }
   computeChartScaling(paramsOf(options), table);
+  return true;
+}
+
+void formatExactTable(const ExactSweep& exact, std::string& text) {
+  text = "rate     source  P exact      M exact\n";
+  for (int i = 1; i <= exact.count; ++i) {
+    for (int k = 1; k <= 3; ++k) {
+      char line[128];
+      const ExactStep& e = exact.step[i];
+      std::snprintf(line, sizeof line, "%-8s %-7d %-12s %-12s\n", storedRealText(exact.rate[i]).c_str(), k,
+                    exactColumn(e.P[k], e.underflowP[k]).c_str(), exactColumn(e.M[k], e.underflowM[k]).c_str());
+      text += line;
+    }
+  }
 }
 
 void formatExactCsv(const ExactSweep& exact, std::string& csv) {
@@ -91,44 +115,60 @@ void formatExactCsv(const ExactSweep& exact, std::string& csv) {
 
 namespace {
 
-// "0.79441 ± 0.00016 inside" or "0.04894 (no interval)".
-std::string withInterval(double value, double relErr, double exactValue) {
+// "0.79441 ± 0.00016 inside", "0.04894 (no interval)", "< 0.00012 (no refusal) inside" or "(no requests)".
+std::string comparedText(const ComparedValue& v, double exactValue) {
   char text[64];
-  if (!(relErr < 10.0)) {
-    std::snprintf(text, sizeof text, "%-10.6g (no interval)   ", value);
+  if (!v.present) {
+    std::snprintf(text, sizeof text, "%-30s", "(no requests)");
+  } else if (std::isfinite(v.bound)) {
+    std::snprintf(text, sizeof text, "< %-8.3g (no refusal) %-7s", v.bound, exactValue <= v.bound ? "inside" : "OUTSIDE");
+  } else if (!std::isfinite(v.halfWidth)) {
+    std::snprintf(text, sizeof text, "%-10.6g (no interval)      ", v.value);
   } else {
-    const double halfWidth = relErr * value;
-    std::snprintf(text, sizeof text, "%-10.6g ± %-9.3g %-7s", value, halfWidth,
-                  std::fabs(value - exactValue) <= halfWidth ? "inside" : "OUTSIDE");
+    std::snprintf(text, sizeof text, "%-10.6g ± %-9.3g %-7s", v.value, v.halfWidth,
+                  std::fabs(v.value - exactValue) <= v.halfWidth ? "inside" : "OUTSIDE");
   }
   return text;
 }
 
-// An exact value on the terminal: six digits, or "<1e-290".
-std::string exactColumn(double value, bool underflow) {
-  if (underflow) return "<" + shortestText(kUnderflowLimit);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
+// A realization's value as compared: its interval from the relative measure.
+ComparedValue realizationValue(const BatchStep& s, int k, Real value, Real measure, bool isP) {
+  ComparedValue v;
+  v.present = !withoutRequests(s, k);
+  v.value = value.value();
+  v.halfWidth = withoutInterval(measure) ? NAN : measure.value() * v.value;
+  v.bound = isP ? zeroRefusalBound(s, k) : NAN;
+  return v;
 }
 
 }  // namespace
 
+void formatComparisonHeader(const char* what, std::string& text) {
+  char line[160];
+  std::snprintf(line, sizeof line, "rate     source  P %-28s P exact     M %-28s M exact\n", what, what);
+  text += line;
+}
+
+void formatComparisonLine(Real rate, int source, const ComparedValue& P, const ComparedValue& M,
+                          const ExactStep& exact, std::string& text) {
+  const int k = source;
+  char line[256];
+  std::snprintf(line, sizeof line, "%-8s %-7d %s %-11s %s %-11s\n", storedRealText(rate).c_str(), k,
+                comparedText(P, exact.P[k]).c_str(), exactColumn(exact.P[k], exact.underflowP[k]).c_str(),
+                comparedText(M, exact.M[k]).c_str(), exactColumn(exact.M[k], exact.underflowM[k]).c_str());
+  text += line;
+}
+
 void formatExactComparison(const ResultsTable& table, const BatchSteps& steps, const ExactSweep& exact,
                            std::string& text) {
-  text = "rate     source  P simulated ± 95%          P exact     M simulated ± 95%          M exact\n";
+  text.clear();
+  formatComparisonHeader("simulated ± 95%", text);
   const int count = table.count < exact.count ? table.count : exact.count;
   for (int i = 1; i <= count; ++i) {
+    const BatchStep& s = steps.step[i];
     for (int k = 1; k <= 3; ++k) {
-      const BatchStep& s = steps.step[i];
-      char line[256];
-      const ExactStep& e = exact.step[i];
-      std::snprintf(line, sizeof line, "%-8s %-7d %s %-11s %s %-11s\n", storedRealText(table.rate[i]).c_str(), k,
-                    withInterval(table.P[i][k].value(), s.relErrP[k].value(), e.P[k]).c_str(),
-                    exactColumn(e.P[k], e.underflowP[k]).c_str(),
-                    withInterval(table.M[i][k].value(), s.relErrM[k].value(), e.M[k]).c_str(),
-                    exactColumn(e.M[k], e.underflowM[k]).c_str());
-      text += line;
+      formatComparisonLine(table.rate[i], k, realizationValue(s, k, table.P[i][k], s.relErrP[k], true),
+                           realizationValue(s, k, table.M[i][k], s.relErrM[k], false), exact.step[i], text);
     }
   }
 }

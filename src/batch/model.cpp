@@ -52,7 +52,8 @@ void setReplicationApart(std::uint64_t runSeed, int replication, BatchOptions& o
   }
 }
 
-std::string replicationMark(std::uint64_t runSeed, int replication) {
+std::string replicationMark(const BatchOptions& options, std::uint64_t runSeed, int replication) {
+  if (isTextbook(options)) return "seed " + std::to_string(replicationSeed(runSeed, replication));
   return "clock " + clockText(replicationClock(runSeed, replication));
 }
 
@@ -92,6 +93,7 @@ void addModelParameters(const BatchOptions& options, Json& record) {
   record["precision"] = t.precision;
   record["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
   record["exact"] = options.exact || options.exactOnly;
+  record["arrivalRates"] = {arrivalRate(options, 1), arrivalRate(options, 2), arrivalRate(options, 3)};
 }
 
 void addRealizationSeed(const BatchOptions& options, const BatchStep& step, Real rate, Json& realization) {
@@ -101,6 +103,49 @@ void addRealizationSeed(const BatchOptions& options, const BatchStep& step, Real
     // The seed its generator started from, from --seed or the time of day.
     realization["seed"] = realizationSeed(t.seedGiven ? t.seed : clockSeed(step.seededFrom), rate);
   }
+}
+
+// ---- Rates and load -------------------------------------------------------------
+
+double arrivalRate(const BatchOptions& options, int k) {
+  return options.params.sourceRate[k].value() / options.textbook.shape;
+}
+
+double offeredLoad(const BatchOptions& options, double deviceRate) {
+  return (arrivalRate(options, 1) + arrivalRate(options, 2) + arrivalRate(options, 3)) / deviceRate;
+}
+
+namespace {
+
+std::string threeSignificant(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+}  // namespace
+
+void addRateFacts(const BatchOptions& options, double firstRate, double lastRate, std::vector<ReportFact>& facts) {
+  const ModelParams& p = options.params;
+  const std::string rates =
+      storedRealText(p.sourceRate[1]) + ", " + storedRealText(p.sourceRate[2]) + ", " + storedRealText(p.sourceRate[3]);
+  if (!isTextbook(options)) {
+    facts.push_back({"Source rates", rates});
+    return;
+  }
+  const std::string shape = std::to_string(options.textbook.shape);
+  facts.push_back({"Phase rates", rates + " (--sources: the rate of each of the " + shape +
+                                      " exponential phases of an arrival interval)"});
+  facts.push_back({"Arrival rates", threeSignificant(arrivalRate(options, 1)) + ", " +
+                                        threeSignificant(arrivalRate(options, 2)) + ", " +
+                                        threeSignificant(arrivalRate(options, 3)) +
+                                        " requests per unit time (phase rate / shape " + shape + ")"});
+  std::string load = threeSignificant(offeredLoad(options, firstRate)) + " at device rate " +
+                     threeSignificant(firstRate);
+  if (lastRate != firstRate) {
+    load += " to " + threeSignificant(offeredLoad(options, lastRate)) + " at " + threeSignificant(lastRate);
+  }
+  facts.push_back({"Offered load", load + " (the sum of the arrival rates over the device rate)"});
 }
 
 // ---- Reports ------------------------------------------------------------------
@@ -121,10 +166,32 @@ void describeSweepModel(const BatchOptions& options, SweepModelText& text) {
 }
 
 void describeReplicationsModel(const BatchOptions& options, std::uint64_t runSeed, ReplicationsModelText& text) {
-  text = {kProgramModel, kProgramText,
+  if (isTextbook(options)) {
+    const TextbookSettings& t = options.textbook;
+    text = {kTextbookModel, kTextbookText, std::string(kTextbookModel) + ": " + textbookText(t),
+            {"Run seed", std::to_string(runSeed) + (t.seedGiven ? " (--seed)"
+                                                    : options.clockFixed ? " (--clock " + clockText(options.clock) + ")"
+                                                                         : " (the system clock at the start)")},
+            {"Seeds", "replication i runs with --seed (run seed + (i − 1) × 0x9E3779B97F4A7C15) mod 2^64, mixed with "
+                      "each device rate; the first with " + std::to_string(replicationSeed(runSeed, 1))}};
+    return;
+  }
+  text = {kProgramModel, kProgramText, kProgramModel,
           {"Run seed", std::to_string(runSeed) + (options.clockFixed ? " (--clock " + clockText(options.clock) + ")"
                                                                      : " (the system clock at the start)")},
           {"Clocks", "replication i at (run seed + (i − 1) × " + std::to_string(kClockStride) + ") mod " +
                          std::to_string(kHundredthsPerDay) + " hundredths of a second after midnight, fixed for "
                          "its every realization; the first at " + clockText(replicationClock(runSeed, 1))}};
+}
+
+void describeSavedModel(const std::string& model, SavedModelText& text) {
+  if (model == "textbook") {
+    text = {kTextbookModel, kTextbookText};
+  } else if (model == "program") {
+    text = {kProgramModel, kProgramText};
+  } else {
+    text = {"model not recorded",
+            "The results file does not record the model that made it, and no run.json beside it says; "
+            "the values may be of the program's model or of the textbook model."};
+  }
 }

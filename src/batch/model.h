@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,9 @@ std::uint64_t runSeedOf(const BatchOptions& options);
 // textbook model by its generator's seed (it does not seed from the time).
 void setReplicationApart(std::uint64_t runSeed, int replication, BatchOptions& one);
 // How replication `replication` is named on its progress line and in the
-// line of its failure: "clock HH:MM:SS.CC", for both models.
-std::string replicationMark(std::uint64_t runSeed, int replication);
+// line of its failure: "clock HH:MM:SS.CC" for the program's model, "seed N"
+// (its --seed) for the textbook model.
+std::string replicationMark(const BatchOptions& options, std::uint64_t runSeed, int replication);
 // run.json of replications: what sets replication `replication` apart, into
 // its entry ("seed" or "clock"); the rule it follows from the run seed, into
 // the record ("seedOfReplication" or "clockOfReplication"); and the name of
@@ -39,16 +41,28 @@ const char* replicationListName(const BatchOptions& options);
 // ---- run.json -----------------------------------------------------------------
 
 // "model", and the textbook model's "shape", "capacity", "order",
-// "precision", "seed" and "exact".
+// "precision", "seed", "exact" and "arrivalRates".
 void addModelParameters(const BatchOptions& options, nlohmann::ordered_json& record);
 // What a realization was seeded from: "seededFrom" (the time of day) unless
 // the textbook model had a --seed, and the textbook model's own "seed".
 void addRealizationSeed(const BatchOptions& options, const BatchStep& step, Real rate,
                         nlohmann::ordered_json& realization);
 
-// ---- Reports ------------------------------------------------------------------
-
 using ReportFact = std::pair<std::string, std::string>;
+
+// ---- Rates and load -------------------------------------------------------------
+
+// The textbook model: the arrival rate of source k, its phase rate (as
+// --sources gives it) over the shape; the offered load at a device rate,
+// the sum of the arrival rates over it.
+double arrivalRate(const BatchOptions& options, int k);
+double offeredLoad(const BatchOptions& options, double deviceRate);
+// The facts of a report on the rates: "Source rates" (the program's model)
+// or "Phase rates" with "Arrival rates" and the "Offered load" from the
+// first to the last of `deviceRates` (the textbook model).
+void addRateFacts(const BatchOptions& options, double firstRate, double lastRate, std::vector<ReportFact>& facts);
+
+// ---- Reports ------------------------------------------------------------------
 
 // What the report of one sweep says of its model.
 struct SweepModelText {
@@ -63,13 +77,23 @@ struct SweepModelText {
 void describeSweepModel(const BatchOptions& options, SweepModelText& text);
 
 // What the report of replications says of their model: the name for the
-// title and the "Model" fact, the paragraph on the model, the run seed and
-// how the replications were set apart ("Clocks"). The program's model for
-// both models so far.
+// title, the paragraph on the model, the "Model" fact, the run seed and how
+// the replications were set apart ("Clocks" of the program's model, "Seeds"
+// of the textbook model).
 struct ReplicationsModelText {
   const char* name;
   const char* description;
+  std::string modelFact;
   ReportFact runSeed;
   ReportFact apart;
 };
 void describeReplicationsModel(const BatchOptions& options, std::uint64_t runSeed, ReplicationsModelText& text);
+
+// What the report of a saved results file says of its model, from the
+// "model" a run.json beside it records ("program", "textbook"; empty or
+// anything else: not recorded).
+struct SavedModelText {
+  const char* name;
+  const char* description;
+};
+void describeSavedModel(const std::string& model, SavedModelText& text);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "batch/exact_values.h"
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"
@@ -32,8 +33,9 @@ namespace {
 enum OptionId {
   kSources, kFrom, kTo, kStep, kClock, kMaxEvents, kReplications, kJobs, kOut, kShow,
   kModel, kShape, kCapacity, kOrder, kPrecision, kSeed,  // the model and the textbook model's own
+  kArrivalRates,                                          // the textbook model's other way to give the sources
   kModelFile,                                             // a variant of the textbook model
-  kReport, kExact, kExactOnly,                            // flags, given or not
+  kReport, kExact, kExactOnly, kLogP,                     // flags, given or not
   kOptionCount
 };
 
@@ -99,19 +101,19 @@ bool readNumber(std::string_view option, std::string_view text, Real& value, std
   return true;
 }
 
-bool readSources(std::string_view text, OneBased<Real, 3>& rates, std::string& problem) {
+bool readSources(const char* option, std::string_view text, OneBased<Real, 3>& rates, std::string& problem) {
   std::string_view rest = text;
   for (int k = 1; k <= 3; ++k) {
     const std::size_t comma = rest.find(',');
     const bool last = k == 3;
     if ((comma == std::string_view::npos) != last) {
-      problem = problemLine("--sources: " + inQuotes(text) +
+      problem = problemLine(std::string(option) + ": " + inQuotes(text) +
                             " is not three rates separated by commas, as in 100,101,92");
       if (last) problem += " (decimals take a point: 2.5)";
       return false;
     }
     const std::string_view piece = last ? rest : rest.substr(0, comma);
-    if (!readNumber("--sources", piece, rates[k], problem)) return false;
+    if (!readNumber(option, piece, rates[k], problem)) return false;
     if (!last) rest.remove_prefix(comma + 1);
   }
   return true;
@@ -239,7 +241,29 @@ bool readWhole(std::string_view option, std::string_view text, std::uint64_t low
 using Reader = bool (*)(const RawOptions& raw, BatchOptions& options, std::string& problem);
 
 bool readSourcesOption(const RawOptions& raw, BatchOptions& options, std::string& problem) {
-  return readSources(raw.text[kSources], options.params.sourceRate, problem);
+  return readSources("--sources", raw.text[kSources], options.params.sourceRate, problem);
+}
+// The arrival rates, held whatever the shape: each phase runs at the
+// arrival rate times the shape, stored as --sources would store it.
+bool readArrivalRates(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kArrivalRates]) return true;
+  if (raw.given[kSources]) {
+    problem = problemLine("--arrival-rates and --sources cannot go together: both give the sources' rates "
+                          "(--sources the rate of one phase, --arrival-rates the requests per unit time)");
+    return false;
+  }
+  OneBased<Real, 3> arrival;
+  if (!readSources("--arrival-rates", raw.text[kArrivalRates], arrival, problem)) return false;
+  for (int k = 1; k <= 3; ++k) {
+    const Extended phase = Extended{arrival[k]} * options.textbook.shape;
+    if (fabsl(phase) >= kStoredLimit) {
+      problem = problemLine("--arrival-rates: " + storedRealText(arrival[k]) + " times the shape " +
+                            std::to_string(options.textbook.shape) + " is beyond the largest rate a real holds");
+      return false;
+    }
+    options.params.sourceRate[k] = phase;
+  }
+  return true;
 }
 bool readFrom(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   return readNumber("--from", raw.text[kFrom], options.params.rateFrom, problem);
@@ -383,6 +407,10 @@ bool readSeed(const RawOptions& raw, BatchOptions& options, std::string& problem
   options.textbook.seedGiven = true;
   return true;
 }
+bool readLogP(const RawOptions& raw, BatchOptions& options, std::string&) {
+  options.logP = raw.given[kLogP];
+  return true;
+}
 bool readExact(const RawOptions& raw, BatchOptions& options, std::string&) {
   options.exact = raw.given[kExact];
   return true;
@@ -420,7 +448,8 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[kOptionCount] = {
-    {"--sources", "L1,L2,L3", "arrival rates of sources 1, 2, 3", "100,101,92", "100,101,92", Part::sweep,
+    {"--sources", "L1,L2,L3", "phase rates of sources 1, 2, 3 (an arrival interval is --shape phases)",
+     "100,101,92", "100,101,92", Part::sweep,
      Models::both, &readSourcesOption},
     {"--from", "R", "device rate of the first realization", "20", "20", Part::sweep, Models::both, &readFrom},
     {"--to", "R", "device rate at which the sweep ends", "30", "30", Part::sweep, Models::both, &readTo},
@@ -448,6 +477,8 @@ const OptionDef kOptions[kOptionCount] = {
      Part::model, Models::textbookOnly, &readPrecision},
     {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1",
      Part::model, Models::textbookOnly, &readSeed},
+    {"--arrival-rates", "A1,A2,A3", "textbook model: arrival rates instead of --sources; phase rate = A x shape",
+     nullptr, "33,33,30", Part::sweep, Models::textbookOnly, &readArrivalRates},
     {"--model-file", "FILE", "textbook model of a variant described in FILE (JSON; see the README)", nullptr,
      "variant.json", Part::modelFile, Models::both, &readModelFile},
     {"--report", nullptr, "write report.html and report.pdf as well", nullptr, nullptr, Part::command, Models::both,
@@ -456,6 +487,8 @@ const OptionDef kOptions[kOptionCount] = {
      nullptr, Part::model, Models::textbookOnly, &readExact},
     {"--exact-only", nullptr, "textbook model: the exact P and M over the range, nothing simulated", nullptr,
      nullptr, Part::model, Models::textbookOnly, &readExactOnly},
+    {"--log-p", nullptr, "the report's P on a log axis (the textbook model's when P spans decades)", nullptr,
+     nullptr, Part::command, Models::both, &readLogP},
 };
 
 const char* optionName(int id) { return kOptions[id].name; }
@@ -492,6 +525,15 @@ bool checkSweep(BatchOptions& options, std::string& problem) {
                  params.rateTo, params);
   SweepCheck check;
   checkRateSweep(params, check);
+  if (options.exactOnly && check.problem == SweepProblem::tooManySteps && params.rateStep > 0) {
+    // The exact values are no realizations: the results table's 20 do not
+    // bind them, up to kMaxExactRates.
+    if (check.realizations <= kMaxExactRates) return true;
+    problem = problemLine("--exact-only: the range needs more than " + std::to_string(kMaxExactRates) +
+                          " device rates, the most the exact values are found at; use a larger --step or a "
+                          "narrower range");
+    return false;
+  }
   problem = sweepRefusalLine(check, params);
   return check.problem == SweepProblem::none;
 }
@@ -577,10 +619,22 @@ constexpr const char* kFooter =
     "interval, --capacity places, --order lifo or fifo. Each realization runs until\n"
     "the 95% half-width of every P and M (batch means) is below --precision times\n"
     "its value. With --seed N the realization at a device rate draws the same\n"
-    "numbers in every run; without it the time of day seeds it. --exact adds the\n"
-    "exact P1..P3 and M1..M3 of the textbook model to results.csv (a value too\n"
-    "small for a double to keep reads <1e-290); --exact-only writes them\n"
-    "(results.csv, run.json and the charts) without simulating.\n"
+    "numbers in every run; without it the time of day seeds it. --sources gives\n"
+    "each source's phase rate: with --shape N its arrival rate is the phase rate\n"
+    "over N, so a new shape changes the load; --arrival-rates A1,A2,A3 holds the\n"
+    "arrival rates instead (phase rate A x N). --exact adds the exact P1..P3 and\n"
+    "M1..M3 of the textbook model to results.csv (a value too small for a double\n"
+    "to keep reads <1e-290) and compares them on stdout\n"
+    "(with --replications, the means over the replications, and summary.csv gets\n"
+    "them too); --exact-only computes them without simulating, at up to 1000\n"
+    "device rates (results.csv, run.json, the report, the table on stdout; the six\n"
+    "screen charts only up to 20 rates, laststat.rez never).\n"
+    "In the textbook model's results.csv and summary.csv, noInterval names the\n"
+    "values without a 95% interval (an M of last-in first-out under heavy load, a\n"
+    "P of no refusal, a source with too few requests; one with none is left\n"
+    "empty), and P1bound..P3bound give the 95% upper bound of a P with no refusal\n"
+    "(1 - 0.05^(1/n) for n requests, about 3/n). --log-p draws the report's P on\n"
+    "a log axis; the textbook model's report does so when P spans two decades.\n"
     "\n"
     "Files written into --out (a missing folder is made):\n"
     "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"

@@ -17,7 +17,8 @@
 
 struct BatchOptions {
   ModelParams params;            // --sources (default 100, 101, 92), --from (20), --to (30), --step (1),
-                                 // stored as the parameter list stores them
+                                 // stored as the parameter list stores them; the source rates are phase
+                                 // rates (--arrival-rates times the shape for the textbook model)
   SweepModel model;              // --model program|textbook, default program
   TextbookSettings textbook;     // --shape, --capacity, --order, --precision, --seed (textbook model only)
   bool exact;                    // --exact: the exact values beside the simulated ones (textbook model only)
@@ -28,6 +29,7 @@ struct BatchOptions {
   std::string outDir;            // --out, default "."
   std::string showFile;          // --show; empty: run a sweep
   bool report;                   // --report: report.html, report.pdf and the report charts as well
+  bool logP;                     // --log-p: the report's P on a log axis
   int replications;              // --replications; 0: one sweep, no replications
   int jobs;                      // --jobs: replications run at once; 0: one per processor
   std::string modelFile;         // --model-file; empty: the model of --model and its options

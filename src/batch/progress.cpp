@@ -12,6 +12,14 @@
 
 using Clock = SweepProgress::Clock;
 
+namespace {
+
+SharedSweepProgress* sharedSlot = nullptr;
+
+}  // namespace
+
+void shareSweepProgress(SharedSweepProgress* slot) { sharedSlot = slot; }
+
 void startProgress(SweepProgress& progress, int realizations, std::uint64_t maxEvents) {
   progress = SweepProgress{};
   progress.live = ::isatty(STDERR_FILENO) == 1;
@@ -21,6 +29,7 @@ void startProgress(SweepProgress& progress, int realizations, std::uint64_t maxE
   progress.lineEvery = kProgressLineEvery;
   progress.stepStart = Clock::now();
   progress.lastShown = progress.stepStart;
+  progress.shared = sharedSlot;
 }
 
 void clearBar(SweepProgress& progress) {
@@ -87,6 +96,13 @@ void showLine(std::uint64_t events, const SimState& state, SweepProgress& progre
 
 void showProgress(std::uint64_t events, const SimState& state, void* context) {
   SweepProgress& progress = *static_cast<SweepProgress*>(context);
+  if (progress.shared != nullptr) {
+    const char* name;
+    int source;
+    progress.shared->largest.store(largestMeasure(state, name, source), std::memory_order_relaxed);
+    progress.shared->largestCode.store(source + (name[0] == 'M' ? 3 : 0), std::memory_order_relaxed);
+    progress.shared->events.store(progress.eventsBefore + events, std::memory_order_relaxed);
+  }
   const Clock::time_point now = Clock::now();
   if (progress.live) {
     showBar(events, state, progress, now);
@@ -101,6 +117,8 @@ void reportStep(SweepProgress& progress, int step, Real rate, const BatchStep& s
   progress.stepStart = now;
   progress.lastShown = now;
   progress.step = step + 1;
+  progress.eventsBefore += s.events;
+  if (progress.shared != nullptr) progress.shared->events.store(progress.eventsBefore, std::memory_order_relaxed);
   clearBar(progress);
   std::fprintf(stderr,
                "step %d/%d  rate %s  %llu events  relErrP %.4g %.4g %.4g  relErrM %.4g %.4g %.4g  "

@@ -3,11 +3,25 @@
 // and one line after each.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
 #include "batch/batch_steps.h"
 #include "sim/sim_state.h"
+
+// A replication's progress in memory its parent shares (replications/
+// live_progress.h): the events of its sweep so far and the largest
+// precision measure of the realization under way.
+struct SharedSweepProgress {
+  std::atomic<int> replication;       // the replication reporting here; 0: the slot is free
+  std::atomic<std::uint64_t> events;  // finished realizations' events plus the running one's
+  std::atomic<double> largest;        // the largest measure now
+  std::atomic<int> largestCode;       // 1..3: relErrP of source k; 4..6: relErrM of source k - 3
+};
+// The slot this process's sweeps report to (in a replication's child);
+// null: none, as for a plain sweep.
+void shareSweepProgress(SharedSweepProgress* slot);
 
 struct SweepProgress {
   using Clock = std::chrono::steady_clock;
@@ -19,6 +33,8 @@ struct SweepProgress {
   Clock::time_point stepStart;
   Clock::time_point lastShown; // the bar's or the line's last time
   bool barShown;
+  SharedSweepProgress* shared;  // see shareSweepProgress
+  std::uint64_t eventsBefore;   // of the finished realizations, for `shared`
 };
 
 constexpr std::chrono::seconds kProgressLineEvery{10};

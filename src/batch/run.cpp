@@ -62,6 +62,7 @@ bool runBatchSweep(const BatchOptions& options, const BatchSession& session, Bat
   startProgress(progress, plan.realizations, options.maxEvents);
   steps = BatchSteps{};
   steps.recorded = true;
+  steps.intervals = options.model == SweepModel::textbook;
   steps.started = std::chrono::system_clock::now();
   SweepRecord record{&steps, &progress, &session.backend()};
   realizationWatch = RealizationWatch{options.maxEvents, &showProgress, &progress, 0, false, {}};

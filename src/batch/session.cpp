@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "batch/export/output_file.h"
 #include "batch/messages.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
@@ -33,6 +34,10 @@ TimeOfDay BatchBackend::timeOfDay() {
            static_cast<std::uint16_t>(now.tv_nsec / 10000000)};
   return last_;
 }
+
+bool BatchBackend::keyPressed() { return pendingSignal() != 0 || HeadlessBackend::keyPressed(); }
+
+std::uint8_t BatchBackend::readKey() { return pendingSignal() != 0 ? kKeyEsc : HeadlessBackend::readKey(); }
 
 BatchSession::BatchSession(const BatchOptions& options)
     : backend_(options),

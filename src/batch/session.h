@@ -9,11 +9,16 @@
 #include "platform/headless_backend.h"
 
 // The headless backend of a batch run: every prompt answered with Enter, and
-// the time of day fixed by --clock or read from the system clock.
+// the time of day fixed by --clock or read from the system clock. Once a
+// SIGINT or SIGTERM is kept, a key is always there and it is Esc: the
+// realization under way stops as the user's Esc stops it, and so does the
+// sweep.
 class BatchBackend : public HeadlessBackend {
  public:
   explicit BatchBackend(const BatchOptions& options);
   TimeOfDay timeOfDay() override;
+  bool keyPressed() override;
+  std::uint8_t readKey() override;
   // The time of day last read: the one the generator was last seeded from.
   TimeOfDay lastTimeOfDay() const { return last_; }
 

@@ -3,6 +3,7 @@
 #include "batch/sweep_command.h"
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 
@@ -10,7 +11,9 @@
 #include "batch/exact_values.h"
 #include "batch/export/csv.h"
 #include "batch/export/json.h"
+#include "batch/export/output_file.h"
 #include "batch/export/png.h"
+#include "batch/export/real_text.h"
 #include "batch/messages.h"
 #include "batch/progress.h"
 #include "batch/report/from_sweep.h"
@@ -32,17 +35,20 @@ bool exportResults(const BatchOptions& options, const ResultsTable& table, const
 
 namespace {
 
-// --exact-only: the exact values over the range, nothing simulated.
+// --exact-only: the exact values over the range, nothing simulated. Up to
+// 20 rates the screen charts are drawn from them; beyond, the results table
+// cannot hold them, and only results.csv, run.json and the report are made.
 int runExactOnly(const BatchOptions& options) {
   ExactSweep exact;
   ResultsTable table;
+  bool charted = false;
   BatchSteps steps{};
   CommandSteps command;
   command.outputs = kTableOutputs;
   command.charts = true;
   command.check = [&](std::string& problem) { return solveExactSweep(options, exact, problem); };
   command.run = [&](const BatchSession&, std::string&) {
-    exactResultsTable(options, exact, table);
+    charted = exactResultsTable(options, exact, table);
     steps.started = steps.ended = std::chrono::system_clock::now();
     steps.exact = &exact;
     return true;
@@ -51,20 +57,18 @@ int runExactOnly(const BatchOptions& options) {
     std::string csv, json;
     formatExactCsv(exact, csv);
     formatRunJson(options, table, steps, json);
-    return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
+    return writeCsvFile(csv, problem) && writeJsonFile(json, problem) &&
+           (!charted || writeChartFiles(table, problem));
   };
-  command.report = [&](ReportData& report) {
-    // Nothing was simulated: the report draws the exact curves alone.
-    reportFromSweep(options, table, steps, report);
-    report.simulated = false;
-    for (ReportRow& row : report.rows) {
-      for (int k = 1; k <= 3; ++k) row.P[k].value = row.M[k].value = NAN;
-      row.replications = 0;
-    }
+  command.report = [&](ReportData& report) { reportFromExact(options, exact, report); };
+  command.results = [&] {
+    std::string text;
+    formatExactTable(exact, text);
+    std::fputs(text.c_str(), stdout);
   };
   command.close = [&] {
-    std::fprintf(stderr, "exact values at %d device rates; %s, %s and the charts are in %s\n", exact.count,
-                 kCsvName, kJsonName, options.outDir.c_str());
+    std::fprintf(stderr, "exact values at %d device rates; %s, %s%s are in %s\n", exact.count, kCsvName, kJsonName,
+                 charted ? " and the charts" : "", options.outDir.c_str());
     return 0;
   };
   return runCommand(options, command);
@@ -85,16 +89,40 @@ int runSweep(const BatchOptions& options) {
   // The exact values first: a rate they cannot be found at refuses the run
   // before anything is written.
   command.check = [&](std::string& problem) { return !options.exact || solveExactSweep(options, exact, problem); };
+  ResultsTable finished;  // a sweep stopped by a signal: the realizations before the stopped one
   command.run = [&](const BatchSession& session, std::string& problem) {
     SweepProgress progress;
-    if (!runBatchSweep(options, session, steps, progress)) {
+    const bool ran = runBatchSweep(options, session, steps, progress);
+    if (options.exact) steps.exact = &exact;
+    if (!ran && pendingSignal() != 0 && table.count >= 1) {
+      // Stopped by SIGINT or SIGTERM: the last realization did not finish.
+      finished = table;
+      finished.count = static_cast<decltype(finished.count)>(table.count - 1);
+      steps.interrupted = true;
+      steps.interruptedRate = table.rate[table.count];
+      steps.signal = pendingSignal();
+      return true;
+    }
+    if (!ran) {
       problem = problemLine("the sweep was stopped; nothing was saved");
       return false;
     }
-    if (options.exact) steps.exact = &exact;
     return true;
   };
-  command.exportResults = [&](std::string& problem) { return exportResults(options, table, steps, problem); };
+  command.exportResults = [&](std::string& problem) {
+    if (!steps.interrupted) return exportResults(options, table, steps, problem);
+    // What finished, without the charts: the sweep saved no results file to
+    // draw them from.
+    std::string csv, json;
+    formatResultsCsv(finished, steps, csv);
+    formatRunJson(options, finished, steps, json);
+    if (!writeCsvFile(csv, problem) || !writeJsonFile(json, problem)) return false;
+    std::fprintf(stderr, "%s in the realization at rate %s: %s and %s hold the %d that finished, in %s\n",
+                 steps.signal == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT",
+                 storedRealText(steps.interruptedRate).c_str(), kCsvName, kJsonName,
+                 static_cast<int>(finished.count), options.outDir.c_str());
+    return true;
+  };
   command.report = [&](ReportData& report) { reportFromSweep(options, table, steps, report); };
   command.results = [&] {
     if (!options.exact) return;

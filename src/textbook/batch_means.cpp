@@ -2,6 +2,7 @@
 // Student-t half-widths, and the stopping test on them.
 #include "textbook/batch_means.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "stats/student_t.h"
@@ -68,16 +69,34 @@ void closeBatch(const TotalsBySource& totals, std::int64_t renewals, std::uint64
   means.nextBatchEnd = events + means.batchEvents;
 }
 
-bool batchEstimates(const BatchMeans& means, bool needRenewals, EstimatesBySource& estimates) {
+bool batchEstimates(const BatchMeans& means, const SourcesOn& on, bool needRenewals, EstimatesBySource& estimates) {
   if (means.count < kMinBatches) return false;
   bool renewed = true;
   for (int j = 0; j < means.count && needRenewals; ++j) renewed = renewed && means.renewals[j] >= kMinRenewalsPerBatch;
   for (int k = 1; k <= 3; ++k) {
     SourceEstimate& e = estimates[k];
-    bool arrived = false;
-    for (int j = 0; j < means.count && !arrived; ++j) arrived = means.batch[j][k].arrivals != 0;
-    if (!arrived) {
-      e = SourceEstimate{};
+    if (!on[k]) {
+      e = SourceEstimate{};  // off: nothing to estimate
+      continue;
+    }
+    std::int64_t fewest = means.batch[0][k].arrivals;
+    std::int64_t arrivals = 0;
+    double refusals = 0, waiting = 0;
+    for (int j = 0; j < means.count; ++j) {
+      fewest = std::min(fewest, means.batch[j][k].arrivals);
+      arrivals += means.batch[j][k].arrivals;
+      refusals += static_cast<double>(means.batch[j][k].refusals);
+      waiting += means.batch[j][k].waiting;
+    }
+    if (fewest < kMinArrivalsPerBatch) {
+      // Too few requests for an interval: the ratios over what it sent, no
+      // interval, and the rule not met.
+      const double n = static_cast<double>(arrivals);
+      e.P = arrivals != 0 ? refusals / n : 0.0;
+      e.M = arrivals != 0 ? waiting / n : 0.0;
+      e.relErrP = e.relErrM = kUnformedRelErr;
+      e.halfWidthP = kUnformedRelErr * e.P;
+      e.halfWidthM = kUnformedRelErr * e.M;
       continue;
     }
     ratioInterval(means, k, [](const SourceTotals& b) { return static_cast<double>(b.refusals); }, e.P,

@@ -25,6 +25,13 @@
 // M's measure is 10, as for a value that cannot be formed. P does not need
 // this: whether a request is refused depends on how many wait, not on whose
 // they are, and that count mixes fast in either order.
+//
+// A source that is on but has sent no request yet (a slow one early in a
+// run) has no estimate at all, and one whose requests have not yet reached
+// every batch has too few for the spread of the batches to mean anything:
+// neither gets an interval (measures 10) until every complete batch holds
+// at least kMinArrivalsPerBatch of its arrivals, so such a source holds the
+// stopping rule back instead of passing it as 0 ± 0.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +42,7 @@ constexpr int kMinBatches = 20;
 constexpr int kMaxBatches = 2 * kMinBatches;
 constexpr std::uint64_t kFirstBatchEvents = 1024;
 constexpr std::int64_t kMinRenewalsPerBatch = 1;
+constexpr std::int64_t kMinArrivalsPerBatch = 1;
 
 // What a source has gathered, from the start of the realization (the
 // engine's running totals) or over one batch.
@@ -56,15 +64,18 @@ struct BatchMeans {
 };
 
 // The estimates of one source and their 95% half-widths. A relative
-// half-width is the half-width over the value; 10 when the value is 0 but
-// the source has sent requests (no interval can be formed relative to 0),
-// 0 when it has sent none (a source that is off has nothing to estimate).
+// half-width is the half-width over the value; 10 when no interval can be
+// formed: the value is 0 (nothing to be relative to), or the source is on
+// but some batch holds none of its arrivals (P and M are then the ratios
+// over what it sent, 0 before its first request); 0 for a source that is
+// off, which has nothing to estimate.
 struct SourceEstimate {
   double P, M;
   double halfWidthP, halfWidthM;
   double relErrP, relErrM;
 };
 using EstimatesBySource = OneBased<SourceEstimate, 3>;
+using SourcesOn = OneBased<bool, 3>;  // the sources with a rate above 0
 
 constexpr double kUnformedRelErr = 10.0;
 
@@ -75,9 +86,10 @@ void startBatchMeans(BatchMeans& means);
 // full, and opens the next.
 void closeBatch(const TotalsBySource& totals, std::int64_t renewals, std::uint64_t events, BatchMeans& means);
 // The estimates and half-widths over the complete batches; false (and
-// nothing written) while fewer than kMinBatches are complete. With
-// `needRenewals` (lifo), M's measure is 10 unless every batch saw the buffer
-// empty kMinRenewalsPerBatch times.
-bool batchEstimates(const BatchMeans& means, bool needRenewals, EstimatesBySource& estimates);
+// nothing written) while fewer than kMinBatches are complete. A source that
+// is `on` gets intervals only when every batch holds kMinArrivalsPerBatch of
+// its arrivals. With `needRenewals` (lifo), M's measure is 10 unless every
+// batch saw the buffer empty kMinRenewalsPerBatch times.
+bool batchEstimates(const BatchMeans& means, const SourcesOn& on, bool needRenewals, EstimatesBySource& estimates);
 // Every relative half-width is below `precision`.
 bool precisionReached(const EstimatesBySource& estimates, double precision);

@@ -107,5 +107,7 @@ double runningMeanWait(const TextbookRun& run, int k) {
 }
 
 bool textbookEstimates(const TextbookRun& run, EstimatesBySource& estimates) {
-  return batchEstimates(run.means, run.model.order == QueueOrder::lifo, estimates);
+  SourcesOn on;
+  for (int k = 1; k <= 3; ++k) on[k] = run.model.sourceRate[k] > 0;
+  return batchEstimates(run.means, on, run.model.order == QueueOrder::lifo, estimates);
 }

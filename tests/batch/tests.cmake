@@ -20,3 +20,6 @@ add_test(NAME batch_replications
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(batch_replications PROPERTIES
                      PASS_REGULAR_EXPRESSION "3 replications \\(0 failed\\), 2 at a time")
+# SIGINT keeps what finished: a sweep and replications interrupted midway.
+add_test(NAME batch_interrupt COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/interrupt_test.sh $<TARGET_FILE:smo-batch>
+                                      ${CMAKE_CURRENT_BINARY_DIR}/batch-interrupt)

@@ -96,8 +96,13 @@ class BatchTextbookRunTest : public BatchRunTest {
   }
 };
 
+// The textbook model's header with --exact: the exact values, then which
+// values have no interval and the bounds of P with no refusal.
 std::vector<std::string> withExactColumns(std::vector<std::string> header) {
-  for (const char* name : {"P1exact", "P2exact", "P3exact", "M1exact", "M2exact", "M3exact"}) header.push_back(name);
+  for (const char* name : {"P1exact", "P2exact", "P3exact", "M1exact", "M2exact", "M3exact", "noInterval", "P1bound",
+                           "P2bound", "P3bound"}) {
+    header.push_back(name);
+  }
   return header;
 }
 

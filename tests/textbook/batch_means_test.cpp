@@ -10,6 +10,9 @@
 
 namespace {
 
+// Source 1 on, sources 2 and 3 off.
+const SourcesOn kOnlyFirst{{true, false, false}};
+
 // A batch of source 1 only: `arrivals`, `refusals`, `waiting`.
 TotalsBySource batchOf(std::int64_t arrivals, std::int64_t refusals, double waiting) {
   TotalsBySource totals{};
@@ -69,9 +72,9 @@ TEST(BatchMeansTest, RatioEstimatesAndTheirHalfWidths) {
   Feed feed;
   for (int j = 0; j < kMinBatches - 1; ++j) feed.close(batchOf(10, j % 2 ? 3 : 1, j % 2 ? 6.0 : 2.0));
   EstimatesBySource estimates{};
-  EXPECT_FALSE(batchEstimates(feed.means, true, estimates));  // one batch short
+  EXPECT_FALSE(batchEstimates(feed.means, kOnlyFirst, true, estimates));  // one batch short
   feed.close(batchOf(10, 3, 6.0));
-  ASSERT_TRUE(batchEstimates(feed.means, true, estimates));
+  ASSERT_TRUE(batchEstimates(feed.means, kOnlyFirst, true, estimates));
 
   const double halfWidth = studentQuantile975(19) * std::sqrt(20.0 / 19 / 20) / 10;
   EXPECT_DOUBLE_EQ(estimates[1].P, 0.2);
@@ -79,7 +82,7 @@ TEST(BatchMeansTest, RatioEstimatesAndTheirHalfWidths) {
   EXPECT_NEAR(estimates[1].relErrP, halfWidth / 0.2, 1e-14);
   EXPECT_DOUBLE_EQ(estimates[1].M, 0.4);
   EXPECT_NEAR(estimates[1].halfWidthM, 2 * halfWidth, 1e-15);
-  // Sources 2 and 3 sent nothing: nothing to estimate, nothing to wait for.
+  // Sources 2 and 3 are off: nothing to estimate, nothing to wait for.
   EXPECT_EQ(estimates[2].relErrP, 0.0);
   EXPECT_EQ(estimates[3].relErrM, 0.0);
 
@@ -94,8 +97,8 @@ TEST(BatchMeansTest, LifoNeedsEveryBatchToSeeTheBufferEmpty) {
   Feed feed;
   for (int j = 0; j < kMinBatches; ++j) feed.close(batchOf(10, j % 2 ? 3 : 1, j % 2 ? 6.0 : 2.0), j == 7 ? 0 : 2);
   EstimatesBySource lifo{}, fifo{};
-  ASSERT_TRUE(batchEstimates(feed.means, true, lifo));
-  ASSERT_TRUE(batchEstimates(feed.means, false, fifo));
+  ASSERT_TRUE(batchEstimates(feed.means, kOnlyFirst, true, lifo));
+  ASSERT_TRUE(batchEstimates(feed.means, kOnlyFirst, false, fifo));
   EXPECT_EQ(lifo[1].relErrM, kUnformedRelErr);
   EXPECT_DOUBLE_EQ(lifo[1].M, 0.4);
   EXPECT_EQ(lifo[1].relErrP, fifo[1].relErrP);
@@ -106,7 +109,7 @@ TEST(BatchMeansTest, LifoNeedsEveryBatchToSeeTheBufferEmpty) {
   EXPECT_EQ(feed.means.renewals[3], 0 + 2);  // batches 6 and 7
   EXPECT_EQ(feed.means.renewals[0], 4);
   EXPECT_EQ(feed.means.renewals[15], 2);
-  ASSERT_TRUE(batchEstimates(feed.means, true, lifo));
+  ASSERT_TRUE(batchEstimates(feed.means, kOnlyFirst, true, lifo));
   EXPECT_LT(lifo[1].relErrM, 1.0);  // every merged batch has seen one now
 }
 
@@ -116,11 +119,60 @@ TEST(BatchMeansTest, ValuesOfZeroLeaveTheRuleUnmet) {
   Feed feed;
   for (int j = 0; j < kMinBatches; ++j) feed.close(batchOf(10, 0, 0.0));
   EstimatesBySource estimates{};
-  ASSERT_TRUE(batchEstimates(feed.means, true, estimates));
+  ASSERT_TRUE(batchEstimates(feed.means, kOnlyFirst, true, estimates));
   EXPECT_EQ(estimates[1].P, 0.0);
   EXPECT_EQ(estimates[1].relErrP, kUnformedRelErr);
   EXPECT_EQ(estimates[1].relErrM, kUnformedRelErr);
   EXPECT_FALSE(precisionReached(estimates, 1.0));
+}
+
+// A source that is on but sent nothing, or whose requests have not reached
+// every batch, has no interval yet: its measures are 10 and the rule is not
+// met, however precise the other sources are (a 0 ± 0 would pass it).
+TEST(BatchMeansTest, ASourceWithTooFewArrivalsHasNoIntervalAndHoldsTheRuleBack) {
+  const SourcesOn allOn{{true, true, true}};
+  struct Case {
+    const char* what;
+    std::int64_t arrivalsOfSecond;  // in every batch but the one below
+    int emptyBatch;                 // the batch without any; -1: none
+    bool formed;
+  } cases[] = {
+      {"no request at all", 0, -1, false},
+      {"requests in all batches but one", 4, 11, false},
+      {"requests in every batch", 4, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Feed feed;
+    for (int j = 0; j < kMinBatches; ++j) {
+      TotalsBySource batch = batchOf(10, j % 2 ? 3 : 1, j % 2 ? 6.0 : 2.0);
+      batch[3] = batch[1];
+      const std::int64_t n = j == c.emptyBatch ? 0 : c.arrivalsOfSecond;
+      batch[2] = SourceTotals{n, j % 2 ? n / 2 : n / 4, 0.1 * static_cast<double>(n)};
+      feed.close(batch);
+    }
+    EstimatesBySource estimates{};
+    ASSERT_TRUE(batchEstimates(feed.means, allOn, false, estimates));
+    EXPECT_LT(estimates[1].relErrP, 0.3);
+    EXPECT_LT(estimates[3].relErrM, 0.3);
+    if (c.formed) {
+      EXPECT_LT(estimates[2].relErrP, 1.0);
+      EXPECT_LT(estimates[2].relErrM, 1.0);
+    } else {
+      EXPECT_EQ(estimates[2].relErrP, kUnformedRelErr);
+      EXPECT_EQ(estimates[2].relErrM, kUnformedRelErr);
+      EXPECT_FALSE(precisionReached(estimates, 1.0));
+      // The values are the ratios over what the source did send (0 before its first request).
+      if (c.arrivalsOfSecond != 0) {
+        // Of 19 batches of 4 requests, 9 with 2 refusals and 10 with 1: 28 / 76.
+        EXPECT_DOUBLE_EQ(estimates[2].P, 28.0 / 76.0);
+        EXPECT_DOUBLE_EQ(estimates[2].M, 0.1);
+      } else {
+        EXPECT_EQ(estimates[2].P, 0.0);
+        EXPECT_EQ(estimates[2].M, 0.0);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -169,4 +169,29 @@ TEST(TextbookEngineTest, OnePlacePoissonSourcesMatchTheirClosedForm) {
   }
 }
 
+// A source that is on but far slower than the others (phase rate 0.001:
+// one request in some 3000 time units, beside some 60 events per unit) has
+// sent nothing when the fast sources' intervals are long since narrow: it
+// keeps the rule unmet, with measures 10, instead of passing as 0 ± 0.
+TEST(TextbookEngineTest, ASlowSourceWithoutRequestsKeepsTheRuleUnmet) {
+  const TextbookModel model{{{100.0, 0.001, 92.0}}, 50, 3, 4, QueueOrder::lifo};
+  TextbookRun run;
+  startTextbookRun(model, 1, run);
+  EstimatesBySource estimates{};
+  bool formed = false;
+  while (run.events < 400'000) {
+    runTextbookEvent(run);
+    if (run.batchClosed && textbookEstimates(run, estimates)) {
+      formed = true;
+      EXPECT_FALSE(precisionReached(estimates, 0.1)) << "after " << run.events << " events";
+    }
+  }
+  ASSERT_TRUE(formed);
+  EXPECT_LT(run.totals[2].arrivals, kMinBatches);  // too few to reach every batch
+  EXPECT_EQ(estimates[2].relErrP, kUnformedRelErr);
+  EXPECT_EQ(estimates[2].relErrM, kUnformedRelErr);
+  EXPECT_LT(estimates[1].relErrP, 0.1);  // the others are precise all the same
+  EXPECT_LT(estimates[3].relErrP, 0.1);
+}
+
 }  // namespace

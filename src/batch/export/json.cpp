@@ -2,12 +2,15 @@
 // things (ordered_json keeps the keys as inserted).
 #include "batch/export/json.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "batch/export/output_file.h"
+#include "batch/exact_values.h"
 #include "batch/export/real_text.h"
 #include "batch/model.h"
 #include "platform/version.h"
@@ -69,6 +72,27 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
       realizations.push_back(realization);
     }
     run["realizations"] = realizations;
+    if (steps.interrupted) {
+      // The realizations above finished; the one at this rate was stopped.
+      run["interrupted"] = {{"signal", steps.signal == SIGTERM ? "SIGTERM" : steps.signal == SIGINT ? "SIGINT"
+                                                                                                      : "other"},
+                            {"atRate", realNumber(steps.interruptedRate)},
+                            {"finished", count}};
+    }
+    if (options.model == SweepModel::textbook) {
+      // The device rates (all of --exact-only's, which the results table
+      // holds only up to 20) and the offered load at each.
+      Json rates = Json::array(), load = Json::array();
+      const bool exact = options.exactOnly && steps.exact != nullptr;
+      const int n = exact ? steps.exact->count : count;
+      for (int i = 1; i <= n; ++i) {
+        const Real rate = exact ? steps.exact->rate[i] : table.rate[i];
+        rates.push_back(realNumber(rate));
+        load.push_back(offeredLoad(options, rate.value()));
+      }
+      if (options.exactOnly) run["rates"] = rates;
+      run["offeredLoad"] = load;
+    }
   }
   json = run.dump(2) + "\n";
 }

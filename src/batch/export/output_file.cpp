@@ -2,6 +2,9 @@
 // temporary files on SIGINT and SIGTERM.
 #include "batch/export/output_file.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -9,11 +12,23 @@
 
 namespace {
 
+volatile sig_atomic_t deferring = 0;  // a SignalDeferral is in force
+volatile sig_atomic_t pending = 0;    // the signal kept for the end of the work under way; 0: none
+const std::atomic<int>* followed = nullptr;  // a parent's stop request (replications), or none
+
 void removeTemporaries(int signal) {
+  // While a sweep runs the first signal is kept: the sweep stops at its
+  // next check, what finished is written, and then the process ends by it.
+  // A second one, or one at any other time, ends the process at once.
+  if (deferring != 0 && pending == 0) {
+    pending = signal;
+    return;
+  }
   removePendingTemporaryFiles();  // the outputs' and a save of laststat.rez under way
-  // SA_RESETHAND put the default action back, and SA_NODEFER lets the signal
-  // through at once: the process ends by it, with the status a shell shows
-  // for it (130 for SIGINT, 143 for SIGTERM).
+  // The default action back, and SA_NODEFER lets the signal through at
+  // once: the process ends by it, with the status a shell shows for it (130
+  // for SIGINT, 143 for SIGTERM).
+  ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
 
@@ -29,9 +44,25 @@ OutputSignalGuard::OutputSignalGuard() {
   struct sigaction action {};
   action.sa_handler = &removeTemporaries;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = SA_NODEFER;
   ::sigaction(SIGINT, &action, &interrupt_);
   ::sigaction(SIGTERM, &action, &terminate_);
+}
+
+SignalDeferral::SignalDeferral() { deferring = 1; }
+
+SignalDeferral::~SignalDeferral() { deferring = 0; }
+
+int pendingSignal() { return pending != 0 ? static_cast<int>(pending) : followed != nullptr ? followed->load() : 0; }
+
+void followStopRequests(const std::atomic<int>* request) { followed = request; }
+
+void endByPendingSignal() {
+  const int signal = pendingSignal();
+  removePendingTemporaryFiles();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  ::_exit(128 + signal);  // not reached: the default action ends the process
 }
 
 OutputSignalGuard::~OutputSignalGuard() {

@@ -3,11 +3,16 @@
 // which is renamed over NAME once complete and on the disk, so a reader or
 // a kill never sees a cut file. While output signals are installed, SIGINT
 // and SIGTERM remove the temporary files under way and end the process by
-// the same signal. Failures are said in one line naming the file.
+// the same signal; but while a SignalDeferral is in force (a sweep or
+// replications running) the first one is kept (pendingSignal): the command
+// stops its sweep at the next check, writes what finished and ends by that
+// signal (endByPendingSignal), and only a second one ends it at once.
+// Failures are said in one line naming the file.
 #pragma once
 
 #include <signal.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -26,6 +31,26 @@ class OutputSignalGuard {
   struct sigaction interrupt_;
   struct sigaction terminate_;
 };
+
+// Keeps the first SIGINT or SIGTERM for its lifetime instead of ending the
+// process at once (inherited by forked children).
+class SignalDeferral {
+ public:
+  SignalDeferral();
+  ~SignalDeferral();
+  SignalDeferral(const SignalDeferral&) = delete;
+  SignalDeferral& operator=(const SignalDeferral&) = delete;
+};
+
+// The signal kept since the guard was installed, or else the one a parent
+// asks to stop by (followStopRequests); 0: none.
+int pendingSignal();
+// In a replication's child: a signal the parent stores at `request` counts
+// as kept here.
+void followStopRequests(const std::atomic<int>* request);
+// Removes the temporary files under way and ends the process by the kept
+// signal, with the status a shell shows for it.
+[[noreturn]] void endByPendingSignal();
 
 // The file `name` in the current folder, streamed: begin, write the pieces,
 // finish; on failure the earlier file stays as it was, the temporary file

@@ -2,6 +2,8 @@
 // significant digits until the text reads back as the same stored real.
 #include "batch/export/real_text.h"
 
+#include <charconv>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,4 +50,10 @@ std::string storedRealText(Real value) {
     if (errorPosition == 0 && fabsl(back) < kStoredLimit && Real(back).value() == v) break;
   }
   return text;
+}
+
+std::string doubleText(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc{} ? std::string(text, end) : std::string();
 }

@@ -9,3 +9,5 @@
 // The shortest decimal text that parseReal reads back as the stored value:
 // plain decimals from 1e-6 to below 1e21, d.ddde±x beyond.
 std::string storedRealText(Real value);
+// The shortest decimal text that reads back as the same double (to_chars).
+std::string doubleText(double value);

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,13 +30,21 @@ struct Running {
   int index;
 };
 
-// Waits for one of the children in `running`, removes it and reports it.
-// Any child of the process is reaped here (the process has no others while
-// the runner works); one not in the table is passed over.
-void reapOne(std::vector<Running>& running, const std::function<void(int, const ChildEnd&)>& ended) {
+// Waits for one of the children in `running`, removes it and reports it;
+// while none has ended, calls the watch's idle about every 50 ms. Any child
+// of the process is reaped here (the process has no others while the runner
+// works); one not in the table is passed over.
+void reapOne(std::vector<Running>& running, const std::function<void(int, const ChildEnd&)>& ended,
+             const ChildWatch& watch) {
   for (;;) {
     int status = 0;
-    const pid_t pid = ::waitpid(-1, &status, 0);
+    const pid_t pid = ::waitpid(-1, &status, watch.idle ? WNOHANG : 0);
+    if (pid == 0) {
+      watch.idle();
+      const timespec pause{0, 50'000'000};
+      ::nanosleep(&pause, nullptr);  // a signal cuts it short, which is as good
+      continue;
+    }
     if (pid < 0) {
       if (errno == EINTR) continue;
       // No children left at all: those in the table were reaped elsewhere.
@@ -56,13 +66,14 @@ void reapOne(std::vector<Running>& running, const std::function<void(int, const 
 }  // namespace
 
 void runInChildren(int count, int jobs, const std::function<int(int)>& work,
-                   const std::function<void(int, const ChildEnd&)>& ended) {
+                   const std::function<void(int, const ChildEnd&)>& ended, const ChildWatch& watch) {
   if (jobs < 1) jobs = 1;
   std::vector<Running> running;
   running.reserve(static_cast<std::size_t>(jobs));
   const pid_t parent = ::getpid();
   for (int index = 1; index <= count; ++index) {
-    while (static_cast<int>(running.size()) >= jobs) reapOne(running, ended);
+    while (static_cast<int>(running.size()) >= jobs) reapOne(running, ended, watch);
+    if (watch.stopStarting && watch.stopStarting()) break;
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -81,7 +92,7 @@ void runInChildren(int count, int jobs, const std::function<int(int)>& work,
     }
     running.push_back(Running{pid, index});
   }
-  while (!running.empty()) reapOne(running, ended);
+  while (!running.empty()) reapOne(running, ended, watch);
 }
 
 int availableProcessors() {

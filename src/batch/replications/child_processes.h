@@ -21,6 +21,14 @@ bool childSucceeded(const ChildEnd& end);
 // "exit status 2", "killed by signal 9 (Killed)", "could not be started: ...".
 std::string childEndText(const ChildEnd& end);
 
+// What the parent does while it waits: `idle` about every 50 ms while no
+// child has ended (empty: it just waits), and `stopStarting` before each
+// new child (true: no more are started; those running are waited for).
+struct ChildWatch {
+  std::function<void()> idle;
+  std::function<bool()> stopStarting;
+};
+
 // Runs work(i) for i = 1..count, each in a forked child whose exit status is
 // work's return value, starting them in the order of i with at most `jobs`
 // running at once. `ended(i, end)` is called in the parent as each child
@@ -28,7 +36,7 @@ std::string childEndText(const ChildEnd& end);
 // other children while this runs (it waits for any child). A child gets
 // SIGTERM when the parent ends before it. Returns when all have ended.
 void runInChildren(int count, int jobs, const std::function<int(int)>& work,
-                   const std::function<void(int, const ChildEnd&)>& ended);
+                   const std::function<void(int, const ChildEnd&)>& ended, const ChildWatch& watch = {});
 
 // The number of processors this process may run on (at least 1).
 int availableProcessors();

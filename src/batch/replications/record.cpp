@@ -1,4 +1,5 @@
 // run.json of a replicated run, with nlohmann-json.
+#include <csignal>
 #include "batch/replications/record.h"
 
 #include <string>
@@ -25,7 +26,7 @@ nlohmann::ordered_json replicationEntry(const BatchOptions& options, std::uint64
 
 bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, int failed,
                             std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point ended,
-                            std::string& problem) {
+                            std::string& problem, int interruptedBy, int summarized) {
   nlohmann::ordered_json record;
   record["program"] = kBatchName;
   record["version"] = kSmoVersion;
@@ -35,6 +36,11 @@ bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, 
   record["ended"] = utcText(ended);
   record["replications"] = options.replications;
   record["failed"] = failed;
+  if (interruptedBy != 0) {
+    record["interrupted"] = {{"signal", interruptedBy == SIGTERM ? "SIGTERM" : interruptedBy == SIGINT ? "SIGINT"
+                                                                                                        : "other"},
+                             {"summarized", summarized}};
+  }
   record["runSeed"] = runSeed;
   addReplicationRule(options, record);
   record["summary"] = kSummaryCsvName;

@@ -16,6 +16,9 @@
 // those of a sweep's run.json where they mean the same ("command" is
 // "replications"), then "replications", "failed", "runSeed", the rule
 // "clockOfReplication", "summary" and the list "replicationClocks".
+// A run stopped by SIGINT or SIGTERM (`interruptedBy`) says so after
+// "failed": "interrupted" with the signal and how many replications the
+// summary holds.
 bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, int failed,
                             std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point ended,
-                            std::string& problem);
+                            std::string& problem, int interruptedBy = 0, int summarized = 0);

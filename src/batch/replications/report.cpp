@@ -26,6 +26,7 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
   data.title = "Sources " + sourcesText(options) + " · " + model.name + " · " + std::to_string(n) +
                (single ? " replication" : " replications");
   data.model = model.description;
+  if (options.model == SweepModel::textbook) data.pAxis = ReportData::PAxis::logIfWide;
   data.barMeaning = single ? "P × relErrP, the precision measure of P its one realization ended with; M: no bar"
                            : "the 95% confidence interval of the mean over " + std::to_string(n) +
                                  " replications (Student t, " + std::to_string(n - 1) + " degrees of freedom)";
@@ -45,14 +46,23 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
       // refusal, and its P, and so the bar, is then 0.
       row.P[k].halfWidth = single ? s.firstRelErrP[k] * s.P[k].mean : halfWidth95(s.P[k]);
       row.M[k].halfWidth = single ? NAN : halfWidth95(s.M[k]);
+      if (!summary.marked) continue;
+      // The textbook model: no refusal in any replication is an upper
+      // bound; one replication's value without an interval is marked so.
+      row.P[k].bound = summaryZeroRefusalBound(s, k);
+      if (single) {
+        row.P[k].noInterval = s.noIntervalP[k] > 0 && std::isnan(row.P[k].bound);
+        row.M[k].noInterval = s.noIntervalM[k] > 0;
+        if (row.P[k].noInterval) row.P[k].halfWidth = NAN;
+      }
     }
     data.rows.push_back(row);
   }
 
   const int failed = options.replications - n;
-  data.facts = {
-      {"Model", model.name},
-      {"Source rates", sourcesText(options)},
+  data.facts = {{"Model", model.modelFact}};
+  addRateFacts(options, data.rows.empty() ? NAN : data.rows.front().rate, data.rows.empty() ? NAN : data.rows.back().rate, data.facts);
+  data.facts.insert(data.facts.end(), {
       {"Device rates", "from " + storedRealText(options.params.rateFrom) + " to " + storedRealText(options.params.rateTo) +
                            " in steps of " + storedRealText(options.params.rateStep)},
       {"Replications", std::to_string(options.replications) +
@@ -61,5 +71,5 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
       model.apart,
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
       {"Capped realizations", std::to_string(capped) + " of " + std::to_string(n * summary.count)},
-  };
+  });
 }

@@ -3,6 +3,8 @@
 // stored value, so nothing is lost on the way.
 #include "batch/replications/result.h"
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -32,6 +34,30 @@ bool readStored(std::string_view text, Real& value) {
   return true;
 }
 
+// A whole count, or 0 for an empty field.
+bool readCount(std::string_view text, std::int64_t& value) {
+  value = 0;
+  if (text.empty()) return true;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+// Whether the space-separated `list` names `name`.
+bool names(std::string_view list, std::string_view name) {
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t space = std::min(list.find(' ', start), list.size());
+    if (list.substr(start, space - start) == name) return true;
+    start = space + 1;
+  }
+  return false;
+}
+
+// The columns read when the file has them: the textbook model's marks and
+// the counts (a results file shown with --show leaves the counts empty).
+enum OptionalColumn { kNoInterval, kArrivals1, kArrivals2, kArrivals3, kRefusals1, kRefusals2, kRefusals3, kOptionals };
+constexpr const char* kOptionalNames[kOptionals] = {"noInterval", "arrivals1", "arrivals2", "arrivals3",
+                                                    "refusals1",  "refusals2", "refusals3"};
+
 // The columns the summary reads, by name.
 enum Column { kRate, kP1, kP2, kP3, kM1, kM2, kM3, kRelErrP1, kRelErrP2, kRelErrP3, kEnd, kColumns };
 constexpr const char* kColumnNames[kColumns] = {"rate", "P1",       "P2",       "P3",       "M1", "M2",
@@ -44,6 +70,7 @@ bool parseReplicationCsv(const std::string& csv, ReplicationResult& result, std:
   std::string_view rest = csv;
   std::vector<std::string_view> fields;
   std::size_t at[kColumns] = {};
+  std::size_t optionalAt[kOptionals] = {};
   std::size_t width = 0;
   int line = 0;
   while (!rest.empty()) {
@@ -64,6 +91,13 @@ bool parseReplicationCsv(const std::string& csv, ReplicationResult& result, std:
           return false;
         }
       }
+      for (int c = 0; c < kOptionals; ++c) {
+        optionalAt[c] = fields.size();
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+          if (fields[f] == kOptionalNames[c]) optionalAt[c] = f;
+        }
+      }
+      result.marked = optionalAt[kNoInterval] < fields.size();
       width = fields.size();
       continue;
     }
@@ -87,6 +121,16 @@ bool parseReplicationCsv(const std::string& csv, ReplicationResult& result, std:
       const std::string_view e = fields[at[kRelErrP1 + k - 1]];
       s.fresh[k] = !(p.empty() && m.empty() && e.empty());
       if (s.fresh[k]) ok = ok && readStored(p, s.P[k]) && readStored(m, s.M[k]) && readStored(e, s.relErrP[k]);
+    }
+    const auto optional = [&](int c) { return optionalAt[c] < width ? fields[optionalAt[c]] : std::string_view(); };
+    const std::string_view marks = optional(kNoInterval);
+    for (int k = 1; k <= 3; ++k) {
+      const std::string n = std::to_string(k);
+      ok = ok && readCount(optional(kArrivals1 + k - 1), s.arrivals[k]) &&
+           readCount(optional(kRefusals1 + k - 1), s.refusals[k]);
+      s.noIntervalP[k] = names(marks, "P" + n);
+      s.noIntervalM[k] = names(marks, "M" + n);
+      s.noRequests[k] = !s.fresh[k] && s.noIntervalP[k] && s.noIntervalM[k];
     }
     const std::string_view endText = fields[at[kEnd]];
     ok = ok && (endText == "converged" || endText == "capped");

@@ -5,6 +5,7 @@
 // later are passed over.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/one_based.h"
@@ -18,9 +19,18 @@ struct ReplicationStep {
   OneBased<Real, 3> relErrP;
   OneBased<bool, 3> fresh;  // false: the realization never recomputed this source, whose P and M are left empty
   bool capped;
+  // The textbook model's columns, when the file has them (`marked`): the
+  // requests and refusals of each source, which values had no interval, and
+  // the sources that sent no request (their P and M are empty, not stale).
+  OneBased<std::int64_t, 3> arrivals;
+  OneBased<std::int64_t, 3> refusals;
+  OneBased<bool, 3> noIntervalP;
+  OneBased<bool, 3> noIntervalM;
+  OneBased<bool, 3> noRequests;
 };
 
 struct ReplicationResult {
+  bool marked;  // the file has the textbook model's noInterval column
   int count;  // steps, 1..20
   OneBased<ReplicationStep, maxSteps> step;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -24,6 +25,7 @@
 #include "batch/messages.h"
 #include "batch/model.h"
 #include "batch/replications/child_processes.h"
+#include "batch/replications/live_progress.h"
 #include "batch/replications/record.h"
 #include "batch/replications/report.h"
 #include "batch/replications/seeds.h"
@@ -45,6 +47,13 @@ void sendProgressToLog(const std::string& folder) {
   if (log < 0) return;
   ::dup2(log, STDERR_FILENO);
   ::close(log);
+  // The sweep's own comparison with the exact values is the parent's to
+  // give, once, for the means.
+  const int none = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (none >= 0) {
+    ::dup2(none, STDOUT_FILENO);
+    ::close(none);
+  }
 }
 
 BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSeed, int replication) {
@@ -77,23 +86,34 @@ int runReplications(const BatchOptions& options) {
   command.check = [&](std::string& problem) {
     return !(options.exact || options.exactOnly) || solveExactSweep(options, exact, problem);
   };
+  int interruptedBy = 0;
   command.run = [&](const BatchSession&, std::string&) {
     started = std::chrono::system_clock::now();
     // One flag per replication is all the parent keeps while they run.
     std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
+    std::vector<bool> hasEnded(static_cast<std::size_t>(count) + 1, false);
     int ended = 0;
     const Clock::time_point start = Clock::now();
+    LiveProgress live;
+    startLiveProgress(live, count, jobs);
+    ChildWatch watch;
+    watch.idle = [&] { tickLiveProgress(live); };
+    // A kept SIGINT or SIGTERM starts no more replications.
+    watch.stopStarting = [] { return pendingSignal() != 0; };
     runInChildren(
         count, jobs,
         [&](int replication) {
           const BatchOptions one = replicationOptions(options, runSeed, replication);
+          joinLiveProgress(live, replication);
           sendProgressToLog(one.outDir);
           return runSweep(one);
         },
         [&](int replication, const ChildEnd& end) {
           ++ended;
+          hasEnded[static_cast<std::size_t>(replication)] = true;
+          endOfReplication(live, replication);
           const std::string folder = replicationFolder(replication, count);
-          const std::string mark = replicationMark(runSeed, replication);
+          const std::string mark = replicationMark(options, runSeed, replication);
           const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
           if (childSucceeded(end)) {
             std::fprintf(stderr, "replication %d done (%s, %s)  %d/%d  %.1f s\n", replication, folder.c_str(),
@@ -101,12 +121,25 @@ int runReplications(const BatchOptions& options) {
             return;
           }
           failed[static_cast<std::size_t>(replication)] = true;
+          if (pendingSignal() != 0 && end.started && !end.exited && (end.status == SIGINT || end.status == SIGTERM)) {
+            // Stopped with the run: its own folder keeps what it finished.
+            std::fprintf(stderr, "replication %d (%s, %s) interrupted; left out of the summary\n", replication,
+                         folder.c_str(), mark.c_str());
+            return;
+          }
           ++failures;
           std::fprintf(stderr, "%s\n",
                        problemLine("replication " + std::to_string(replication) + " (" + folder + ", " + mark +
                                    ") failed: " + childEndText(end) + "; see " + folder + "/" + kProgressLogName)
                            .c_str());
-        });
+        },
+        watch);
+    finishLiveProgress(live);
+    interruptedBy = pendingSignal();
+    // Replications never started are left out as the interrupted ones are.
+    for (int replication = 1; replication <= count; ++replication) {
+      if (!hasEnded[static_cast<std::size_t>(replication)]) failed[static_cast<std::size_t>(replication)] = true;
+    }
 
     // The results, one replication at a time, in the order of their numbers.
     for (int replication = 1; replication <= count; ++replication) {
@@ -127,13 +160,28 @@ int runReplications(const BatchOptions& options) {
   };
   command.exportResults = [&](std::string& problem) {
     std::string csv;
-    formatSummaryCsv(summary, csv);
-    return writeOutputFile(kSummaryCsvName, csv, problem) &&
-           writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem);
+    formatSummaryCsv(summary, options.exact ? &exact : nullptr, csv);
+    if (!writeOutputFile(kSummaryCsvName, csv, problem) ||
+        !writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem,
+                                interruptedBy, summary.replications)) {
+      return false;
+    }
+    if (interruptedBy != 0) {
+      std::fprintf(stderr, "%s: %s and run.json hold the %d replications that finished, in %s\n",
+                   interruptedBy == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT", kSummaryCsvName,
+                   summary.replications, options.outDir.c_str());
+    }
+    return true;
   };
   command.report = [&](ReportData& report) {
     reportFromReplications(options, runSeed, summary, report);
     if (options.exact) addExactValues(exact, report);
+  };
+  command.results = [&] {
+    if (!options.exact) return;
+    std::string comparison;
+    formatSummaryComparison(summary, exact, comparison);
+    std::fputs(comparison.c_str(), stdout);
   };
   command.close = [&] {
     std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,

@@ -2,9 +2,12 @@
 #include "batch/replications/summary.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
+#include "batch/exact_values.h"
 #include "batch/export/real_text.h"
+#include "batch/value_marks.h"
 
 bool addReplication(const ReplicationResult& result, ReplicationSummary& summary, std::string& problem) {
   if (summary.replications > 0) {
@@ -30,10 +33,16 @@ bool addReplication(const ReplicationResult& result, ReplicationSummary& summary
     }
   }
   ++summary.replications;
+  summary.marked = summary.marked || result.marked;
   for (int i = 1; i <= result.count; ++i) {
     const ReplicationStep& s = result.step[i];
     SummaryStep& sum = summary.step[i];
     for (int k = 1; k <= 3; ++k) {
+      sum.arrivals[k] += s.arrivals[k];
+      sum.refusals[k] += s.refusals[k];
+      sum.noIntervalP[k] += s.noIntervalP[k];
+      sum.noIntervalM[k] += s.noIntervalM[k];
+      if (s.noRequests[k]) continue;  // no value to average, and not a stale one
       if (!s.fresh[k]) {
         ++sum.stale;
         continue;
@@ -44,12 +53,6 @@ bool addReplication(const ReplicationResult& result, ReplicationSummary& summary
     sum.capped += s.capped;
   }
   return true;
-}
-
-std::string doubleText(double value) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc{} ? std::string(text, end) : std::string();
 }
 
 namespace {
@@ -67,10 +70,16 @@ std::string halfText(const RunningMean& running) {
 
 }  // namespace
 
-void formatSummaryCsv(const ReplicationSummary& summary, std::string& csv) {
-  csv =
-      "rate,P1,P2,P3,M1,M2,M3,halfP1,halfP2,halfP3,halfM1,halfM2,halfM3,"
-      "replications,capped,stale\n";
+double summaryZeroRefusalBound(const SummaryStep& step, int k) {
+  if (step.refusals[k] != 0 || step.arrivals[k] == 0) return NAN;
+  return zeroEventsBound(static_cast<double>(step.arrivals[k]));
+}
+
+void formatSummaryCsv(const ReplicationSummary& summary, const ExactSweep* exact, std::string& csv) {
+  csv = "rate,P1,P2,P3,M1,M2,M3,halfP1,halfP2,halfP3,halfM1,halfM2,halfM3,replications,capped,stale";
+  if (summary.marked) csv += ",noInterval,P1bound,P2bound,P3bound";
+  if (exact != nullptr) csv += kExactCsvHeader;
+  csv += '\n';
   for (int i = 1; i <= summary.count; ++i) {
     const SummaryStep& s = summary.step[i];
     csv += storedRealText(s.rate);
@@ -79,6 +88,47 @@ void formatSummaryCsv(const ReplicationSummary& summary, std::string& csv) {
     for (int k = 1; k <= 3; ++k) csv += "," + halfText(s.P[k]);
     for (int k = 1; k <= 3; ++k) csv += "," + halfText(s.M[k]);
     csv += "," + std::to_string(summary.replications) + "," + std::to_string(s.capped) + "," +
-           std::to_string(s.stale) + "\n";
+           std::to_string(s.stale);
+    if (summary.marked) {
+      std::string marks;
+      for (int k = 1; k <= 3; ++k) {
+        const std::string n = std::to_string(k);
+        if (s.noIntervalP[k] > 0) marks += (marks.empty() ? "P" : " P") + n;
+        if (s.noIntervalM[k] > 0) marks += (marks.empty() ? "M" : " M") + n;
+      }
+      csv += "," + marks;
+      for (int k = 1; k <= 3; ++k) {
+        const double bound = summaryZeroRefusalBound(s, k);
+        csv += "," + (std::isnan(bound) ? std::string() : doubleText(bound));
+      }
+    }
+    if (exact != nullptr && i <= exact->count) appendExactCsv(exact->step[i], csv);
+    csv += '\n';
+  }
+}
+
+namespace {
+
+ComparedValue meanValue(const RunningMean& running, double bound) {
+  ComparedValue v;
+  v.present = running.count > 0;
+  v.value = running.mean;
+  v.halfWidth = halfWidth95(running);
+  v.bound = bound;
+  return v;
+}
+
+}  // namespace
+
+void formatSummaryComparison(const ReplicationSummary& summary, const ExactSweep& exact, std::string& text) {
+  text.clear();
+  formatComparisonHeader("mean ± 95%", text);
+  const int count = std::min(summary.count, exact.count);
+  for (int i = 1; i <= count; ++i) {
+    const SummaryStep& s = summary.step[i];
+    for (int k = 1; k <= 3; ++k) {
+      formatComparisonLine(s.rate, k, meanValue(s.P[k], summaryZeroRefusalBound(s, k)), meanValue(s.M[k], NAN),
+                           exact.step[i], text);
+    }
   }
 }

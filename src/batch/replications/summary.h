@@ -7,6 +7,7 @@
 // replication and comes out the same bit for bit however they were run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "batch/replications/result.h"
@@ -22,9 +23,17 @@ struct SummaryStep {
   OneBased<double, 3> firstRelErrP;  // P's precision measure in the first replication added; NaN: none
   int capped;                        // replications whose realization at this rate was capped
   int stale;                         // sources left out at this rate, over all replications
+  // The textbook model's marks, over the replications: requests and
+  // refusals, and how many had no interval of their own for P or M (a
+  // source with no request counts there and is left out of the means).
+  OneBased<std::int64_t, 3> arrivals;
+  OneBased<std::int64_t, 3> refusals;
+  OneBased<int, 3> noIntervalP;
+  OneBased<int, 3> noIntervalM;
 };
 
 struct ReplicationSummary {
+  bool marked;       // the replications carry the textbook model's marks
   int replications;  // added so far
   int count;         // steps of every replication (0 before the first)
   OneBased<SummaryStep, maxSteps> step;
@@ -40,7 +49,19 @@ constexpr const char* kSummaryCsvName = "summary.csv";
 // means; empty where no replication recomputed the source), halfP1..halfP3
 // and halfM1..halfM3 (the half-widths of their 95% intervals, empty below
 // two values), replications, capped, and stale (the sources left out).
-void formatSummaryCsv(const ReplicationSummary& summary, std::string& csv);
+//
+// The textbook model's rows go on with noInterval (the values some
+// replication had without an interval of its own, as "M1 M2 M3") and
+// P1bound..P3bound (where no replication saw a refusal of the source: the
+// 95% upper bound 1 - 0.05^(1/n) of its P over all their n requests), and,
+// given `exact`, P1exact..M3exact, the exact values at each rate.
+struct ExactSweep;
+void formatSummaryCsv(const ReplicationSummary& summary, const ExactSweep* exact, std::string& csv);
+// P of source k at `step` over all replications had requests and no
+// refusal: its 95% upper bound; NaN otherwise.
+double summaryZeroRefusalBound(const SummaryStep& step, int k);
 
-// The shortest decimal text that reads back as the same double.
-std::string doubleText(double value);
+// --exact: the table for the terminal, one line per device rate and source:
+// the mean of P and of M over the replications with its 95% half-width,
+// whether the exact value lies inside, and the exact value.
+void formatSummaryComparison(const ReplicationSummary& summary, const ExactSweep& exact, std::string& text);

@@ -20,6 +20,7 @@ constexpr unsigned kSourceColours[3] = {0x0072B2, 0xD55E00, 0x009E73};
 constexpr unsigned kInk = 0x222222;
 constexpr unsigned kGrid = 0xE3E3E3;
 constexpr unsigned kLegendGrey = 0x555555;
+constexpr unsigned kNoIntervalGrey = 0x9A9A9A;  // the hollow marker of a value without an interval
 
 constexpr double kTitleSize = 16;
 constexpr double kSubtitleSize = 12;
@@ -42,6 +43,8 @@ struct ChartContents {
   bool anyCapped = false;
   bool anyExact = false;
   bool anyBar = false;
+  bool anyNoInterval = false;
+  bool anyBound = false;
 };
 
 void surveyContents(const ReportData& data, ReportQuantity quantity, ChartContents& contents) {
@@ -53,6 +56,8 @@ void surveyContents(const ReportData& data, ReportQuantity quantity, ChartConten
       contents.anyCapped |= simulated && row.capped > 0;
       contents.anyBar |= simulated && hasBar(v);
       contents.anyExact |= std::isfinite(v.exact);
+      contents.anyNoInterval |= simulated && v.noInterval;
+      contents.anyBound |= simulated && std::isfinite(v.bound);
     }
   }
 }
@@ -94,6 +99,23 @@ void drawMarker(cairo_t* cr, double x, double y, int source, unsigned colour, bo
   setColour(cr, colour);
   cairo_set_line_width(cr, hollow ? 1.6 : 1.0);
   cairo_stroke(cr);
+}
+
+// An upper bound: a short bar at the bound with an arrow down from it, the
+// way an upper limit is drawn.
+void drawBoundMarker(cairo_t* cr, double x, double y, unsigned colour) {
+  setColour(cr, colour);
+  cairo_set_line_width(cr, 1.6);
+  cairo_move_to(cr, x - 4.5, y);
+  cairo_line_to(cr, x + 4.5, y);
+  cairo_move_to(cr, x, y);
+  cairo_line_to(cr, x, y + 11);
+  cairo_stroke(cr);
+  cairo_move_to(cr, x - 3.5, y + 8);
+  cairo_line_to(cr, x, y + 13);
+  cairo_line_to(cr, x + 3.5, y + 8);
+  cairo_close_path(cr);
+  cairo_fill(cr);
 }
 
 void drawBar(cairo_t* cr, double x, double yLow, double yHigh) {
@@ -142,6 +164,12 @@ void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, co
       case LegendEntry::cappedEntry:
         drawMarker(cr, left + 9, y, 1, kLegendGrey, true);
         break;
+      case LegendEntry::noIntervalEntry:
+        drawMarker(cr, left + 9, y, 1, kNoIntervalGrey, true);
+        break;
+      case LegendEntry::boundEntry:
+        drawBoundMarker(cr, left + 9, y - 6, kLegendGrey);
+        break;
       case LegendEntry::barEntry:
         setColour(cr, kLegendGrey);
         drawBar(cr, left + 9, y + 7, y - 7);
@@ -179,6 +207,10 @@ void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<Le
     entries.push_back({LegendEntry::barEntry, 0,
                        "bar: " + (data.barMeaning.empty() ? std::string("the precision of the point") : data.barMeaning)});
   }
+  if (contents.anyNoInterval) {
+    entries.push_back({LegendEntry::noIntervalEntry, 0, std::string(kNoIntervalLegend)});
+  }
+  if (contents.anyBound) entries.push_back({LegendEntry::boundEntry, 0, std::string(kBoundLegend)});
   if (contents.anyExact && data.simulated) entries.push_back({LegendEntry::exactEntry, 0, "line: exact value"});
 }
 
@@ -191,6 +223,7 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
   // highest point, bar end or exact value, with a little room above.
   double yLow = 0;
   double yHigh = -INFINITY;
+  double positiveLow = INFINITY;  // the smallest value above 0, for a log axis
   double rateLow = INFINITY;
   double rateHigh = -INFINITY;
   std::vector<double> rates;
@@ -201,18 +234,25 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
     rates.push_back(row.rate);
     for (int k = 1; k <= 3; ++k) {
       const ReportValue& v = valueOf(row, quantity, k);
-      const double shown[3] = {data.simulated ? v.value : NAN,
-                               data.simulated && hasBar(v) ? v.value + v.halfWidth : NAN, v.exact};
-      for (const double s : shown) {
-        if (!std::isfinite(s)) continue;
-        yHigh = std::max(yHigh, s);
-        yLow = std::min(yLow, s);
+      const double shown[5] = {data.simulated && std::isnan(v.bound) ? v.value : NAN,
+                               data.simulated && hasBar(v) ? v.value + v.halfWidth : NAN,
+                               data.simulated && hasBar(v) ? v.value - v.halfWidth : NAN, v.exact,
+                               data.simulated ? v.bound : NAN};
+      for (int s = 0; s < 5; ++s) {
+        if (!std::isfinite(shown[s])) continue;
+        if (s != 2) yHigh = std::max(yHigh, shown[s]);
+        if (s != 2) yLow = std::min(yLow, shown[s]);
+        if (shown[s] > 0) positiveLow = std::min(positiveLow, shown[s]);
       }
     }
   }
   if (!(yHigh > yLow)) yHigh = yLow + (quantity == ReportQuantity::P ? 1.0 : 0.1);
   setFont(cr, kLabelSize);
-  chooseTicks(yLow, yLow + (yHigh - yLow) * 1.06, 8, layout.y);
+  if (logAxis(data, quantity, positiveLow, yHigh)) {
+    chooseLogTicks(positiveLow, yHigh, 10, layout.y);
+  } else {
+    chooseTicks(yLow, yLow + (yHigh - yLow) * 1.06, 8, layout.y);
+  }
   double widestY = 0;
   for (const double v : layout.y.values) widestY = std::max(widestY, textWidth(cr, tickLabel(layout.y, v)));
   layout.plotLeft = std::ceil(26 + widestY + 8);
@@ -249,8 +289,23 @@ double chartX(const ChartLayout& layout, double rate, int source) {
 }
 
 double chartY(const ChartLayout& layout, double value) {
-  const double t = (value - layout.y.lo) / (layout.y.hi - layout.y.lo);
+  // Values far outside (0 on a log axis) stay just beyond the plot area,
+  // which clips them, so every coordinate is finite.
+  const double t = std::clamp(axisFraction(layout.y, value), -0.1, 1.1);
   return layout.plotBottom - t * (layout.plotBottom - layout.plotTop);
+}
+
+bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow, double high) {
+  if (quantity != ReportQuantity::P) return false;
+  switch (data.pAxis) {
+    case ReportData::PAxis::linear:
+      return false;
+    case ReportData::PAxis::logIfWide:
+      return spansDecades(positiveLow, high);
+    case ReportData::PAxis::log:
+      return std::isfinite(positiveLow);
+  }
+  return false;
 }
 
 void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity) {
@@ -364,7 +419,16 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
       for (const ReportRow& row : data.rows) {
         const ReportValue& v = valueOf(row, quantity, k);
         if (!std::isfinite(row.rate) || !std::isfinite(v.value)) continue;
-        drawMarker(cr, chartX(layout, row.rate, k), chartY(layout, v.value), k, sourceColour(k), row.capped > 0);
+        const double x = chartX(layout, row.rate, k);
+        if (std::isfinite(v.bound)) {
+          drawBoundMarker(cr, x, chartY(layout, v.bound), sourceColour(k));  // no refusal: the bound, not 0
+        } else if (layout.y.logarithmic && !(v.value > 0)) {
+          continue;  // 0 has no place on a log axis
+        } else if (v.noInterval) {
+          drawMarker(cr, x, chartY(layout, v.value), k, kNoIntervalGrey, true);
+        } else {
+          drawMarker(cr, x, chartY(layout, v.value), k, sourceColour(k), row.capped > 0);
+        }
       }
     }
   }

@@ -35,17 +35,22 @@ unsigned sourceColour(int source);
 // The legend, top to bottom: the three sources, then what a hollow
 // marker, a bar and a line mean, each only when the chart shows one.
 struct LegendEntry {
-  enum Kind { sourceEntry, cappedEntry, barEntry, exactEntry } kind;
+  enum Kind { sourceEntry, cappedEntry, barEntry, noIntervalEntry, boundEntry, exactEntry } kind;
   int source;        // for a source entry, 1..3
   std::string text;
 };
 void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries);
+constexpr const char* kNoIntervalLegend = "hollow grey: no interval, an estimate without a 95% interval";
+constexpr const char* kBoundLegend = "arrow down: upper bound of a P with no refusal (95%, about 3 / requests)";
 
 // Lays out the chart of `quantity`; `cr` only measures text.
 void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout);
 // The drawing position of a value of source k at a device rate.
 double chartX(const ChartLayout& layout, double rate, int source);
 double chartY(const ChartLayout& layout, double value);
+// Whether the chart of `quantity` has a log axis, for plotted values from
+// `positiveLow` (the smallest above 0) to `high`.
+bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow, double high);
 
 // Draws the chart into the rectangle (0, 0)–(kChartWidth, kChartHeight)
 // of `cr`, white background included.

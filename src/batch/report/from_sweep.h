@@ -19,5 +19,9 @@ void reportFromSweep(const BatchOptions& options, const ResultsTable& table, con
 struct ExactSweep;
 void addExactValues(const ExactSweep& exact, ReportData& data);
 
+// --exact-only: a calculation, not a simulation: the model, its
+// parameters, the method and its accuracy, and the exact values alone.
+void reportFromExact(const BatchOptions& options, const ExactSweep& exact, ReportData& data);
+
 // A saved results file: P and M only, with no bars; `path` names it.
 void reportFromResultsFile(const std::string& path, const ResultsTable& table, ReportData& data);

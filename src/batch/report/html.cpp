@@ -136,6 +136,12 @@ void formatReportHtml(const ReportData& data, std::string& html) {
       if (entry.kind == LegendEntry::barEntry && !data.barMeaning.empty()) {
         html += " Bars: " + escapeMarkup(data.barMeaning) + ".";
       }
+      if (entry.kind == LegendEntry::noIntervalEntry) {
+        html += " Hollow grey: no interval (an estimate without a 95% interval).";
+      }
+      if (entry.kind == LegendEntry::boundEntry) {
+        html += " Arrow down: the 95% upper bound of a P with no refusal, about 3 / requests.";
+      }
     }
     html += "</figcaption>\n</figure>\n";
   }

@@ -120,7 +120,8 @@ void table(PdfPage& page, const ReportData& data) {
   bool anyBar = false;
   for (const ReportRow& row : data.rows) {
     for (int k = 1; k <= 3; ++k) {
-      anyBar |= std::isfinite(row.P[k].halfWidth) || std::isfinite(row.M[k].halfWidth);
+      anyBar |= std::isfinite(row.P[k].halfWidth) || std::isfinite(row.M[k].halfWidth) || row.P[k].noInterval ||
+                row.M[k].noInterval || std::isfinite(row.P[k].bound);
     }
   }
   const double rowHeight = 6 + 11 * (1 + (anyBar && data.simulated ? 1 : 0) + (exact ? 1 : 0));

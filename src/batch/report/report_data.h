@@ -19,6 +19,9 @@ struct ReportValue {
   double value = NAN;      // the simulated value: one sweep's, or the mean over replications
   double halfWidth = NAN;  // half-width of the bar: the 95% interval, or P's own precision measure
   double exact = NAN;      // the exact stationary value
+  bool exactUnderflow = false;  // the exact value is below what a double keeps: "<1e-290", no point
+  bool noInterval = false; // the value is an estimate without a 95% interval: a hollow grey marker, "no interval"
+  double bound = NAN;      // a P of no refusal: its 95% upper bound, drawn as a downward marker; NaN: none
 };
 
 struct ReportRow {
@@ -35,5 +38,8 @@ struct ReportData {
   std::vector<std::pair<std::string, std::string>> facts;    // what was run, as label and value (from run.json)
   std::string barMeaning;                                    // what an error bar shows, for the legend and the table
   bool simulated = true;                                     // false: exact values only
+  // The axis of P: linear, logarithmic when the values plotted span more
+  // than two decades (the textbook model's reports), or always (--log-p).
+  enum class PAxis { linear, logIfWide, log } pAxis = PAxis::linear;
   std::vector<ReportRow> rows;                               // in the order of the sweep
 };

@@ -36,14 +36,26 @@ std::string toBarPlace(double v, double bar, std::string& barText) {
 
 void formatReportCell(const ReportValue& value, bool simulated, ReportCell& cell) {
   cell = ReportCell{};
-  if (!simulated || !std::isfinite(value.value)) {
+  if (!simulated) {
+    // Exact values alone: they are the values.
+    cell.value = value.exactUnderflow ? "<1e-290" : std::isfinite(value.exact) ? significant(value.exact, 4) : "–";
+    return;
+  }
+  if (!std::isfinite(value.value)) {
     cell.value = "–";
+  } else if (std::isfinite(value.bound)) {
+    cell.value = significant(value.value, 4);
+    cell.bar = "below " + significant(value.bound, 2) + " (95%)";
+  } else if (value.noInterval) {
+    cell.value = significant(value.value, 4);
+    cell.bar = "no interval";
   } else if (std::isfinite(value.halfWidth) && value.halfWidth > 0) {
     cell.value = toBarPlace(value.value, value.halfWidth, cell.bar);
   } else {
     cell.value = significant(value.value, 4);
   }
   if (std::isfinite(value.exact)) cell.exact = "exact " + significant(value.exact, 4);
+  if (value.exactUnderflow) cell.exact = "exact <1e-290";
 }
 
 std::string formatRate(double rate) {

@@ -9,7 +9,7 @@
 
 struct ReportCell {
   std::string value;  // "0.6912", or "–" when absent
-  std::string bar;    // "± 0.067", or empty without a bar
+  std::string bar;    // "± 0.067", "no interval", "below 0.00012 (95%)" for a bound, or empty without a bar
   std::string exact;  // "exact 0.6801", or empty without an exact value
 };
 

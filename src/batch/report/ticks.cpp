@@ -88,7 +88,54 @@ void chooseTicks(double a, double b, int maxCount, AxisTicks& ticks) {
   ticks.scientific = magnitude >= 1e6 || magnitude < 1e-3;
 }
 
+void chooseLogTicks(double a, double b, int maxCount, AxisTicks& ticks) {
+  ticks = AxisTicks{};
+  ticks.logarithmic = true;
+  const double low = std::min(a, b), high = std::max(a, b);
+  int bottom = low > 0 && std::isfinite(low) ? static_cast<int>(std::floor(std::log10(low) + 1e-12)) : -1;
+  int top = high > 0 && std::isfinite(high) ? static_cast<int>(std::ceil(std::log10(high) - 1e-12)) : 0;
+  bottom = std::clamp(bottom, -300, 300);
+  top = std::clamp(top, bottom + 1, 300);
+  ticks.lo = powerOfTen(bottom);
+  ticks.hi = powerOfTen(top);
+  // A tick every 1, 2, 5, 10, 20 ... decades, at the exponents that are
+  // whole multiples of that step.
+  maxCount = std::max(maxCount, 2);
+  const auto ticksOf = [&](int step) {
+    const int first = static_cast<int>(std::ceil(static_cast<double>(bottom) / step)) * step;
+    const int last = static_cast<int>(std::floor(static_cast<double>(top) / step)) * step;
+    return (last - first) / step + 1;
+  };
+  static constexpr int kDecadeSteps[] = {1, 2, 5, 10, 20, 50, 100, 200};
+  for (const int step : kDecadeSteps) {
+    ticks.stepExponent = step;
+    if (ticksOf(step) <= maxCount) break;
+  }
+  const int step = ticks.stepExponent;
+  for (int e = static_cast<int>(std::ceil(static_cast<double>(bottom) / step)) * step; e <= top; e += step) {
+    ticks.values.push_back(powerOfTen(e));
+  }
+  ticks.scientific = true;
+}
+
+bool spansDecades(double low, double high) { return low > 0 && high / low > 100; }
+
+double axisFraction(const AxisTicks& ticks, double value) {
+  if (!ticks.logarithmic) return (value - ticks.lo) / (ticks.hi - ticks.lo);
+  if (!(value > 0)) return -INFINITY;
+  return (std::log10(value) - std::log10(ticks.lo)) / (std::log10(ticks.hi) - std::log10(ticks.lo));
+}
+
 std::string tickLabel(const AxisTicks& ticks, double value) {
+  if (ticks.logarithmic) {
+    const int exponent = static_cast<int>(std::lround(std::log10(value)));
+    if (exponent == 0) return "1";
+    if (exponent == 1) return "10";
+    static const char* const kSuperscripts[10] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    std::string label = exponent < 0 ? "10⁻" : "10";
+    for (const char digit : std::to_string(std::abs(exponent))) label += kSuperscripts[digit - '0'];
+    return label;
+  }
   if (value == 0) return "0";
   char text[64];
   if (!ticks.scientific) {

@@ -13,6 +13,7 @@ struct AxisTicks {
   int stepExponent = 0;       //   stepMantissa 1, 2 or 5
   std::vector<double> values; // ascending, every one a whole multiple of the step inside [lo, hi]
   bool scientific = false;    // labels as 1.5e30 rather than 1500000...
+  bool logarithmic = false;   // a log axis: lo and hi and every tick a power of ten
 };
 
 // Widens [a, b] (either order) into an axis range lo < hi: a single value
@@ -25,9 +26,23 @@ void axisRange(double a, double b, double& lo, double& hi);
 // maxCount below 5 a range can need a tick or two more than asked for.
 void chooseTicks(double a, double b, int maxCount, AxisTicks& ticks);
 
+// A logarithmic axis over the positive [a, b]: from the power of ten at or
+// below the smaller to the one at or above the larger (at least one decade),
+// a tick at every power of ten, or at every second, fifth, tenth ... (the
+// exponents that are multiples of that step) when there would be more than
+// maxCount; stepExponent holds the step in decades.
+void chooseLogTicks(double a, double b, int maxCount, AxisTicks& ticks);
+// Whether values from `low` to `high` (both positive) span more than two
+// decades, so that a linear axis would flatten the smaller ones onto zero.
+bool spansDecades(double low, double high);
+// Where `value` lies along the axis, 0 at lo and 1 at hi (on a log axis, by
+// its logarithm; a value of 0 or below lies at -infinity).
+double axisFraction(const AxisTicks& ticks, double value);
+
 // The value of the tick that is `multiple` steps from zero.
 double tickValue(const AxisTicks& ticks, long long multiple);
 
 // The label of a tick: as many decimals as the step needs, no more; in
-// the form 2.5e-7 when the axis values are very large or very small.
+// the form 2.5e-7 when the axis values are very large or very small; on a
+// log axis 1, 10 and 10 with a superscript exponent (10⁻⁴).
 std::string tickLabel(const AxisTicks& ticks, double value);

@@ -261,7 +261,7 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
     if (summary.replications > 0) {
       ++tally.scenarios;
       std::string text;
-      formatSummaryCsv(summary, text);
+      formatSummaryCsv(summary, nullptr, text);
       // summary.csv in the scenario's folder, as --replications writes it.
       written = ::chdir(scenario.id.c_str()) == 0;
       written = written && writeOutputFile(kSummaryCsvName, text, problem);

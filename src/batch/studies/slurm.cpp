@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "batch/messages.h"
@@ -52,12 +53,12 @@ std::string studyArguments(const SlurmRequest& request) {
   return quoted(request.program) + " --study " + quoted(request.studyPath) + " --out " + quoted(request.outDir);
 }
 
-// Runs sbatch with `args`; its stdout (the job id with --parsable) into
-// `output`. False, with one line in `problem`, when it did not succeed.
-bool runSbatch(const std::vector<std::string>& args, std::string& output, std::string& problem) {
+// Runs `tool` (sbatch, scontrol) with `args`; its stdout into `output`.
+// False, with one line in `problem`, when it did not succeed.
+bool runTool(const char* tool, const std::vector<std::string>& args, std::string& output, std::string& problem) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) {
-    problem = problemLine(std::string("could not run sbatch: ") + std::strerror(errno));
+    problem = problemLine(std::string("could not run ") + tool + ": " + std::strerror(errno));
     return false;
   }
   std::fflush(nullptr);
@@ -66,17 +67,17 @@ bool runSbatch(const std::vector<std::string>& args, std::string& output, std::s
     ::dup2(pipeEnds[1], STDOUT_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
-    std::vector<const char*> argv{"sbatch"};
+    std::vector<const char*> argv{tool};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
-    ::execvp("sbatch", const_cast<char* const*>(argv.data()));
-    std::fprintf(stderr, "%s\n", problemLine(std::string("could not run sbatch: ") + std::strerror(errno)).c_str());
+    ::execvp(tool, const_cast<char* const*>(argv.data()));
+    std::fprintf(stderr, "%s\n", problemLine(std::string("could not run ") + tool + ": " + std::strerror(errno)).c_str());
     ::_exit(127);
   }
   ::close(pipeEnds[1]);
   if (pid < 0) {
     ::close(pipeEnds[0]);
-    problem = problemLine(std::string("could not run sbatch: ") + std::strerror(errno));
+    problem = problemLine(std::string("could not run ") + tool + ": " + std::strerror(errno));
     return false;
   }
   output.clear();
@@ -93,13 +94,37 @@ bool runSbatch(const std::vector<std::string>& args, std::string& output, std::s
   }
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    problem = problemLine("sbatch " + args.back() + " was refused (see its message above); nothing more submitted");
+    problem = problemLine(std::string(tool) + " " + args.back() + " was refused (see its message above)");
     return false;
   }
-  // --parsable prints "id" or "id;cluster".
-  output = output.substr(0, output.find(';'));
   return true;
 }
+
+// sbatch --parsable: the job id, from "id" or "id;cluster".
+bool submit(const std::vector<std::string>& args, std::string& id, std::string& problem) {
+  if (!runTool("sbatch", args, id, problem)) return false;
+  id = id.substr(0, id.find(';'));
+  return true;
+}
+
+// The cluster's MaxArraySize: array indices run from 0 to one below it.
+// Slurm's default, 1001, where scontrol cannot say.
+std::int64_t maxArraySize() {
+  std::string config, problem;
+  if (!runTool("scontrol", {"show", "config"}, config, problem)) return 1001;
+  const std::size_t at = config.find("MaxArraySize");
+  const std::size_t equals = at == std::string::npos ? at : config.find('=', at);
+  if (equals == std::string::npos) return 1001;
+  const long long size = std::strtoll(config.c_str() + equals + 1, nullptr, 10);
+  return size > 1 ? size : 1001;
+}
+
+// The units still to run, grouped into windows of array indices below the
+// cluster's MaxArraySize: unit u is index u − offset of its window.
+struct ArrayWindow {
+  std::int64_t offset;
+  ArrayRanges ranges;
+};
 
 }  // namespace
 
@@ -119,9 +144,15 @@ void ArrayRanges::add(std::int64_t number) {
 
 std::string unitsScript(const Study& study, const SlurmRequest& request, const std::string& array) {
   std::string text = header(study, request, "", "unit-%a.log");
-  text += "#SBATCH --array=" + array + "\n";
-  text += "# One unit of the study per task; smo-batch leaves a complete unit alone.\n";
-  text += "exec " + studyArguments(request) + " --unit \"$SLURM_ARRAY_TASK_ID\"\n";
+  if (!array.empty()) {
+    text += "#SBATCH --array=" + array + "\n";
+  } else {
+    text += "# The arrays are given on sbatch's command line, one per window of the cluster's MaxArraySize\n"
+            "# units, each with its first unit number as the script's argument.\n";
+  }
+  text += "# One unit of the study per task (unit: the task's index plus the argument, 0 when none);\n"
+          "# smo-batch leaves a complete unit alone.\n";
+  text += "exec " + studyArguments(request) + " --unit \"$((SLURM_ARRAY_TASK_ID + ${1:-0}))\"\n";
   return text;
 }
 
@@ -142,15 +173,21 @@ int submitStudyToSlurm(const Study& study, const SlurmRequest& request) {
       return kBatchRefused;
     }
   }
-  // The units still to run, one at a time into their ranges.
-  ArrayRanges ranges;
+  // The units still to run, one at a time into their windows' ranges.
+  const std::int64_t windowSize = maxArraySize();
+  std::vector<ArrayWindow> windows;
+  std::int64_t pending = 0;
   const std::int64_t count = unitCount(study);
   UnitLook look;
   for (std::int64_t number = 1; number <= count; ++number) {
     lookAtUnit(study, number, true, look);
-    if (look.state == UnitState::pending || look.state == UnitState::failed) ranges.add(number);
+    if (look.state != UnitState::pending && look.state != UnitState::failed) continue;
+    const std::int64_t offset = number / windowSize * windowSize;
+    if (windows.empty() || windows.back().offset != offset) windows.push_back({offset, {}});
+    windows.back().ranges.add(number - offset);
+    ++pending;
   }
-  if (ranges.count() == 0) {
+  if (pending == 0) {
     std::fprintf(stderr, "every unit of the study is complete or running; nothing submitted (--merge merges them)\n");
     return 0;
   }
@@ -161,40 +198,71 @@ int submitStudyToSlurm(const Study& study, const SlurmRequest& request) {
                                      .c_str());
     return kBatchRefused;
   }
-  const int limit = request.jobs > 0 ? request.jobs : static_cast<int>(std::min<std::int64_t>(ranges.count(), 1000000));
-  const std::string array = ranges.text() + "%" + std::to_string(limit);
+  const int limit = request.jobs > 0 ? request.jobs : static_cast<int>(std::min<std::int64_t>(pending, 1000000));
   const std::string unitsPath = request.outDir + "/" + kSlurmFolder + "/units.sbatch";
   const std::string mergePath = request.outDir + "/" + kSlurmFolder + "/merge.sbatch";
-  if (::chdir(kSlurmFolder) != 0 || !writeOutputFile("units.sbatch", unitsScript(study, request, array), problem) ||
+  // Units that all lie below MaxArraySize are one array in the script;
+  // others are one array per window, given on the command line.
+  const bool oneArray = windows.size() == 1 && windows[0].offset == 0;
+  const std::string limitText = "%" + std::to_string(limit);
+  if (::chdir(kSlurmFolder) != 0 ||
+      !writeOutputFile("units.sbatch", unitsScript(study, request, oneArray ? windows[0].ranges.text() + limitText : ""),
+                       problem) ||
       !writeOutputFile("merge.sbatch", mergeScript(study, request), problem) || ::chdir("..") != 0) {
     if (problem.empty()) problem = problemLine(std::string("could not enter ") + kSlurmFolder + ": " + std::strerror(errno));
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
+  std::vector<std::vector<std::string>> submissions;
+  for (const ArrayWindow& window : windows) {
+    std::vector<std::string> args{"--parsable"};
+    if (!oneArray) {
+      args.push_back("--array=" + window.ranges.text() + limitText);
+      args.push_back("--output=" + request.outDir + "/" + kSlurmFolder + "/unit-" + std::to_string(window.offset) +
+                     "+%a.log");
+    }
+    args.push_back(unitsPath);
+    if (!oneArray) args.push_back(std::to_string(window.offset));
+    submissions.push_back(args);
+  }
   if (request.dryRun) {
-    std::printf("wrote %s (%lld units) and %s; nothing submitted. To submit them:\n"
-                "  array=$(sbatch --parsable %s)\n"
-                "  sbatch --parsable --dependency=afterany:$array %s\n",
-                unitsPath.c_str(), static_cast<long long>(ranges.count()), mergePath.c_str(),
-                quoted(unitsPath).c_str(), quoted(mergePath).c_str());
+    std::printf("wrote %s (%lld units in %zu array%s) and %s; nothing submitted. To submit them:\n",
+                unitsPath.c_str(), static_cast<long long>(pending), windows.size(), windows.size() == 1 ? "" : "s",
+                mergePath.c_str());
+    std::string after = "afterany";
+    for (std::size_t i = 0; i < submissions.size(); ++i) {
+      std::string line = "  array" + std::to_string(i + 1) + "=$(sbatch";
+      for (const std::string& arg : submissions[i]) line += " " + quoted(arg);
+      std::printf("%s)\n", line.c_str());
+      after += ":$array" + std::to_string(i + 1);
+    }
+    std::printf("  sbatch --parsable --dependency=%s %s\n", after.c_str(), quoted(mergePath).c_str());
     return 0;
   }
-  std::string arrayId, mergeId;
-  if (!runSbatch({"--parsable", unitsPath}, arrayId, problem)) {
+  std::string ids, after = "afterany";
+  for (const std::vector<std::string>& args : submissions) {
+    std::string id;
+    if (!submit(args, id, problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      if (!ids.empty()) std::fprintf(stderr, "the arrays %s were submitted; nothing more\n", ids.c_str());
+      return kBatchRefused;
+    }
+    ids += (ids.empty() ? "" : ",") + id;
+    after += ":" + id;
+  }
+  std::string mergeId;
+  if (!submit({"--parsable", "--dependency=" + after, mergePath}, mergeId, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
+    std::fprintf(stderr, "the arrays %s were submitted; merge after them with: sbatch --dependency=%s %s\n",
+                 ids.c_str(), after.c_str(), quoted(mergePath).c_str());
     return kBatchRefused;
   }
-  if (!runSbatch({"--parsable", "--dependency=afterany:" + arrayId, mergePath}, mergeId, problem)) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-    std::fprintf(stderr, "the array %s was submitted; merge after it with: sbatch --dependency=afterany:%s %s\n",
-                 arrayId.c_str(), arrayId.c_str(), quoted(mergePath).c_str());
-    return kBatchRefused;
-  }
-  std::printf("submitted job array %s: %lld units, at most %d at once; merge job %s after it\n"
+  std::printf("submitted job array%s %s: %lld units, at most %d at once%s; merge job %s after it\n"
               "watch them:  squeue -j %s,%s\n"
               "afterwards:  sacct -j %s,%s --format=JobID,JobName,State,ExitCode,Elapsed\n"
               "logs:        %s/%s/\n",
-              arrayId.c_str(), static_cast<long long>(ranges.count()), limit, mergeId.c_str(), arrayId.c_str(),
-              mergeId.c_str(), arrayId.c_str(), mergeId.c_str(), request.outDir.c_str(), kSlurmFolder);
+              windows.size() == 1 ? "" : "s", ids.c_str(), static_cast<long long>(pending), limit,
+              windows.size() == 1 ? "" : " in each", mergeId.c_str(), ids.c_str(), mergeId.c_str(), ids.c_str(),
+              mergeId.c_str(), request.outDir.c_str(), kSlurmFolder);
   return std::fflush(stdout) == 0 ? 0 : kBatchWriteFailed;
 }

@@ -1,10 +1,16 @@
-// A study on a Slurm cluster: the units still to run as one job array, each
-// task `smo-batch --study FILE --out DIR --unit $SLURM_ARRAY_TASK_ID` on
+// A study on a Slurm cluster: the units still to run as a job array, each
+// task `smo-batch --study FILE --out DIR --unit K` (K the task's index) on
 // one CPU with its log under DIR/slurm/, and a merge job that starts once
 // the array has ended however its tasks ended (--dependency=afterany). The
 // scripts are DIR/slurm/units.sbatch and DIR/slurm/merge.sbatch; both are
 // submitted with `sbatch --parsable`. Slurm does the scheduling; a rerun
 // submits only the units that are still not complete.
+//
+// Array indices must lie below the cluster's MaxArraySize (1001 unless
+// its slurm.conf says otherwise, as scontrol reports it). Units from there
+// on are submitted as one array per window of MaxArraySize numbers, each
+// with the window's first unit number as the script's argument, which the
+// task adds to its index; the merge then waits for all of them.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +42,8 @@ class ArrayRanges {
   std::string closed_;
 };
 
-// The two scripts' texts.
+// The two scripts' texts; an empty `array` leaves the array to sbatch's
+// command line.
 std::string unitsScript(const Study& study, const SlurmRequest& request, const std::string& array);
 std::string mergeScript(const Study& study, const SlurmRequest& request);
 

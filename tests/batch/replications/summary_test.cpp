@@ -71,7 +71,7 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& csv) {
 TEST(ReplicationSummaryTest, MeansIntervalsAndCapsOfThreeReplications) {
   const ReplicationSummary summary = summaryOf(3);
   std::string csv;
-  formatSummaryCsv(summary, csv);
+  formatSummaryCsv(summary, nullptr, csv);
   const auto rows = rowsOf(csv);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"rate", "P1", "P2", "P3", "M1", "M2", "M3", "halfP1", "halfP2",
@@ -141,7 +141,7 @@ TEST(ReplicationSummaryTest, TwoReplicationsTakeTheWiderQuantile) {
 TEST(ReplicationSummaryTest, OneReplicationHasNoIntervalAndItsOwnPrecisionAsPsBar) {
   const ReplicationSummary summary = summaryOf(1);
   std::string csv;
-  formatSummaryCsv(summary, csv);
+  formatSummaryCsv(summary, nullptr, csv);
   const auto rows = rowsOf(csv);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1], (std::vector<std::string>{"20", "0.25", "0.5", "0", "0.125", "1", "2", "", "", "", "", "", "",

@@ -25,6 +25,8 @@ void fill(ResultsTable& table, BatchSteps& steps) {
       steps.step[i].relErrP[k] = 0.08;
       steps.step[i].relErrM[k] = 0.05;
       steps.step[i].statsUpdated[k] = true;
+      steps.step[i].arrivals[k] = 100;
+      steps.step[i].refusals[k] = 10;
     }
   }
   steps.recorded = true;
@@ -98,6 +100,8 @@ TEST(ReportFromSweep, TextbookSweepHasIntervalsForBothAndTheExactValues) {
   steps.step[2].relErrP[1] = 10.0;  // nor P of source 1 at the second rate
   ExactSweep exact{};
   exact.count = 2;
+  exact.rate.resize(3);
+  exact.step.resize(3);
   for (int i = 1; i <= 2; ++i) {
     for (int k = 1; k <= 3; ++k) {
       exact.step[i].P[k] = 0.01 * i + 0.1 * k;
@@ -185,8 +189,19 @@ TEST(ReportTable, NumberTexts) {
   }
   ReportCell cell;
   formatReportCell({0.5, 0.1, 0.45}, false, cell);
-  EXPECT_EQ(cell.value, "–") << "exact values only: no simulated value";
-  EXPECT_EQ(cell.exact, "exact 0.4500");
+  EXPECT_EQ(cell.value, "0.4500") << "exact values only: they are the values";
+  EXPECT_EQ(cell.exact, "");
+  // A value without an interval, and a P of no refusal with its bound.
+  ReportValue marked{0.0489, NAN, NAN};
+  marked.noInterval = true;
+  formatReportCell(marked, true, cell);
+  EXPECT_EQ(cell.value, "0.04890");
+  EXPECT_EQ(cell.bar, "no interval");
+  ReportValue bounded{0, 0, NAN};
+  bounded.bound = 0.000299;
+  formatReportCell(bounded, true, cell);
+  EXPECT_EQ(cell.value, "0");
+  EXPECT_EQ(cell.bar, "below 0.00030 (95%)");
 }
 
 }  // namespace

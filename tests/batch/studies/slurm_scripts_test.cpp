@@ -40,9 +40,14 @@ TEST(SlurmScripts, TasksRunOneUnitEachAndTheMergeRunsAfter) {
             "#SBATCH --output=/scratch/d/slurm/unit-%a.log\n"
             "#SBATCH --partition=short\n#SBATCH --time=10\n"
             "#SBATCH --array=1-3,5%8\n"
-            "# One unit of the study per task; smo-batch leaves a complete unit alone.\n"
+            "# One unit of the study per task (unit: the task's index plus the argument, 0 when none);\n"
+            "# smo-batch leaves a complete unit alone.\n"
             "exec '/opt/smo batch/smo-batch' --study '/home/o'\\''neil/s.json' --out '/scratch/d' "
-            "--unit \"$SLURM_ARRAY_TASK_ID\"\n");
+            "--unit \"$((SLURM_ARRAY_TASK_ID + ${1:-0}))\"\n");
+  // Without an array of its own, the arrays come on sbatch's command line.
+  const std::string windowed = unitsScript(study, request, "");
+  EXPECT_EQ(windowed.find("#SBATCH --array"), std::string::npos) << windowed;
+  EXPECT_NE(windowed.find("# The arrays are given on sbatch's command line"), std::string::npos) << windowed;
   const std::string merge = mergeScript(study, request);
   EXPECT_NE(merge.find("#SBATCH --output=/scratch/d/slurm/merge.log\n"), std::string::npos) << merge;
   EXPECT_NE(merge.find("--out '/scratch/d' --merge --report\n"), std::string::npos) << merge;

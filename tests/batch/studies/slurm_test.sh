@@ -144,4 +144,35 @@ rm -rf cluster/*/rep-002
 "$batch" --study study.json --out cluster --slurm --dry-run >/dev/null || fail "--slurm --dry-run after a loss"
 grep -q "^#SBATCH --array=2,5,8,11%4$" cluster/slurm/units.sbatch ||
   fail "the lost units are not the array: $(grep array cluster/slurm/units.sbatch)"
-echo "the Slurm run agrees with the local one"
+
+# A cluster whose MaxArraySize (5: indices 0 to 4) is below the unit
+# numbers: one array per window of 5 units, each task adding the window's
+# first unit to its index, and the merge after all of them.
+sed -i 's/^MaxArraySize=.*/MaxArraySize=5/' "$SLURM_CONF"
+scontrol reconfigure || fail "scontrol reconfigure"
+for _ in $(seq 1 300); do
+  [ "$(scontrol show config | sed -n 's/^MaxArraySize *= *//p')" = "5" ] && break
+  sleep 0.2
+done
+"$batch" --study study.json --out cluster --slurm --dry-run >windows.txt || fail "--slurm --dry-run in windows"
+grep -q "4 units in 3 arrays" windows.txt || fail "not three windows: $(cat windows.txt)"
+grep -q "'--array=2%4' .*units.sbatch' '0')$" windows.txt || fail "window 0: $(cat windows.txt)"
+grep -q "'--array=0,3%4' .*units.sbatch' '5')$" windows.txt || fail "window 5: $(cat windows.txt)"
+grep -q "'--array=1%4' .*units.sbatch' '10')$" windows.txt || fail "window 10: $(cat windows.txt)"
+grep -q "dependency=afterany:\$array1:\$array2:\$array3 " windows.txt || fail "the merge's dependency: $(cat windows.txt)"
+"$batch" --study study.json --out cluster --slurm >submitted.txt || fail "--slurm in windows: $(cat submitted.txt)"
+merge="$(sed -n 's/.*; merge job \([0-9]*\) after it$/\1/p' submitted.txt)"
+[ -n "$merge" ] || fail "no merge job in: $(cat submitted.txt)"
+merge_state=""
+for _ in $(seq 1 3000); do
+  merge_state="$(scontrol show job "$merge" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p')"
+  case "$merge_state" in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;; esac
+  sleep 0.2
+done
+[ "$merge_state" = "COMPLETED" ] || fail "the merge after the windows ended $merge_state: $(cat cluster/slurm/merge.log)"
+for log in unit-0+2.log unit-5+0.log unit-5+3.log unit-10+1.log; do
+  [ -f "cluster/slurm/$log" ] || fail "no $log: $(ls cluster/slurm)"
+done
+grep -q "unit 8 (" cluster/slurm/unit-5+3.log || fail "task 3 of window 5 did not run unit 8: $(cat cluster/slurm/unit-5+3.log)"
+cmp local/study.csv cluster/study.csv || fail "the windowed Slurm run gave another study.csv than the local run"
+echo "the Slurm runs agree with the local one"
