@@ -21,6 +21,7 @@ struct BatchStep {
   std::uint64_t events;                 // events of the realization
   Real modelTime;                       // its model clock at the end
   bool capped;                          // ended by --max-events, not by its stopping rule
+  bool stopped;                         // stopped before its end (a SIGINT or SIGTERM): not a result
   TimeOfDay seededFrom;                 // the time of day its random numbers were seeded from
   OneBased<bool, 3> statsUpdated;       // P, M and their measures of source k recomputed in it; if not,
                                         // they are the previous realization's

@@ -87,9 +87,14 @@ void addModelParameters(const BatchOptions& options, Json& record) {
   }
   const TextbookSettings& t = options.textbook;
   record["model"] = "textbook";
-  record["shape"] = t.shape;
-  record["capacity"] = t.capacity;
-  record["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
+  if (!options.modelFile.empty()) {
+    record["modelFile"] = options.modelFile;
+    record["variant"] = Json::parse(variantModelJson(options.variant));
+  } else {
+    record["shape"] = t.shape;
+    record["capacity"] = t.capacity;
+    record["order"] = t.order == QueueOrder::fifo ? "fifo" : "lifo";
+  }
   record["precision"] = t.precision;
   record["seed"] = t.seedGiven ? Json(t.seed) : Json(nullptr);  // null: seeded from the time of day
   record["exact"] = options.exact || options.exactOnly;

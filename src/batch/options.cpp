@@ -341,12 +341,6 @@ bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& pr
       return false;
     }
   }
-  for (int id : {kReplications, kJobs}) {
-    if (raw.given[id]) {
-      problem = problemLine(std::string(optionName(id)) + " does not yet work with --model-file");
-      return false;
-    }
-  }
   if (options.report) {
     problem = problemLine("--report does not yet work with --model-file");
     return false;
@@ -671,8 +665,11 @@ constexpr const char* kFooter =
     "            cannot run, an output folder or file that cannot be written, a\n"
     "            missing or damaged results file for --show\n"
     "  3         a replication failed; summary.csv holds the others\n"
-    "  130, 143  stopped by SIGINT or SIGTERM; results.csv, run.json, the\n"
-    "            charts and the report are whole or absent, never cut\n"
+    "  130, 143  stopped by SIGINT or SIGTERM: a sweep first writes results.csv\n"
+    "            and run.json of the realizations that finished, replications\n"
+    "            summary.csv of those that finished (run.json says where it\n"
+    "            stopped); a second signal ends at once; every file is whole\n"
+    "            or absent, never cut\n"
     "  other     after the program's own report \"Runtime error NNN at ...\" when\n"
     "            writing laststat.rez or fileout.dat failed, NNN: 3 path not found,\n"
     "            5 access denied, 101 disk full, 205 a number too large to be\n"

@@ -126,5 +126,5 @@ void reportStep(SweepProgress& progress, int step, Real rate, const BatchStep& s
                step, progress.realizations, storedRealText(rate).c_str(), static_cast<unsigned long long>(s.events),
                s.relErrP[1].value(), s.relErrP[2].value(), s.relErrP[3].value(), s.relErrM[1].value(),
                s.relErrM[2].value(), s.relErrM[3].value(), seconds > 0 ? s.events / seconds : 0.0,
-               s.capped ? "  capped" : "");
+               s.capped ? "  capped" : s.stopped ? "  stopped" : "");
 }

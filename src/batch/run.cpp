@@ -38,6 +38,7 @@ void recordStep(int step, void* context) {
   s.events = realizationWatch.events;
   s.modelTime = state.modelTime;
   s.capped = realizationWatch.capped;
+  s.stopped = program.abortFlag;
   s.seededFrom = record.clock->lastTimeOfDay();
   record.steps->capped += s.capped;
   reportStep(*record.progress, step, program.resultsTable.rate[step], s);

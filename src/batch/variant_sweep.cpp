@@ -136,6 +136,28 @@ void printComparison(int n, const std::vector<VariantStep>& steps, const std::ve
 
 }  // namespace
 
+bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>& exact, std::string& problem) {
+  const char* flag = options.exactOnly ? "--exact-only" : "--exact";
+  const std::vector<double> rates = variantSweepRates(options);
+  for (double rate : rates) {
+    std::string reason;
+    if (!variantSolvable(atDeviceRate(options.variant, rate), reason)) {
+      problem = problemLine(std::string(flag) + ": " + reason);
+      return false;
+    }
+  }
+  exact.clear();
+  for (double rate : rates) {
+    exact.emplace_back();
+    solveVariant(atDeviceRate(options.variant, rate), exact.back());
+    if (!exact.back().solved) {
+      problem = problemLine(std::string(flag) + ": at device rate " + number(rate) + ": " + exact.back().reason);
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<double> variantSweepRates(const BatchOptions& options) {
   if (!options.variantSweep) return {deviceRateOf(options.variant)};
   SweepPlan plan;
@@ -193,24 +215,7 @@ int runVariantSweep(const BatchOptions& options) {
   command.outputs = {kCsvName, kJsonName};
   command.charts = false;  // the charts hold three sources
   command.check = [&](std::string& problem) {
-    if (!(options.exact || options.exactOnly)) return true;
-    const char* flag = options.exactOnly ? "--exact-only" : "--exact";
-    for (double rate : rates) {
-      std::string reason;
-      if (!variantSolvable(atDeviceRate(model, rate), reason)) {
-        problem = problemLine(std::string(flag) + ": " + reason);
-        return false;
-      }
-    }
-    for (double rate : rates) {
-      exact.emplace_back();
-      solveVariant(atDeviceRate(model, rate), exact.back());
-      if (!exact.back().solved) {
-        problem = problemLine(std::string(flag) + ": at device rate " + number(rate) + ": " + exact.back().reason);
-        return false;
-      }
-    }
-    return true;
+    return !(options.exact || options.exactOnly) || solveVariantSweep(options, exact, problem);
   };
   command.run = [&](const BatchSession&, std::string&) {
     seed = runSeed(options);

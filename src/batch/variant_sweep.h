@@ -34,5 +34,9 @@ std::vector<double> variantSweepRates(const BatchOptions& options);
 // T1exact.., Uexact. With no steps (--exact-only) rate and the exact columns.
 void formatVariantCsv(int sourceCount, const std::vector<VariantStep>& steps,
                       const std::vector<VariantSolution>* exact, const std::vector<double>& rates, std::string& csv);
+// The exact values at every device rate of the sweep, checked before any is
+// solved: false with one line in `problem` (naming --exact or --exact-only)
+// when the variant has none or one cannot be found.
+bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>& exact, std::string& problem);
 // Runs the sweep of options.variant; returns the exit status.
 int runVariantSweep(const BatchOptions& options);

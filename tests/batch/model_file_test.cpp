@@ -91,7 +91,7 @@ TEST_F(ModelFileTest, AWrongFieldIsRefusedInOneLineNamingIt) {
   EXPECT_EQ(err, "smo-batch: --model-file \"missing.json\": No such file or directory\n");
 }
 
-TEST_F(ModelFileTest, TheThreeSourceOptionsAndUnfinishedOnesCannotGoWithIt) {
+TEST_F(ModelFileTest, TheThreeSourceOptionsAndTheReportCannotGoWithIt) {
   writeFile("variant.json", kTwoPoisson);
   struct Row {
     std::vector<std::string> extra;
@@ -100,7 +100,6 @@ TEST_F(ModelFileTest, TheThreeSourceOptionsAndUnfinishedOnesCannotGoWithIt) {
       {{"--sources", "1,2,3"}, "smo-batch: --sources cannot go with --model-file: the file describes the whole model\n"},
       {{"--shape", "2"}, "smo-batch: --shape cannot go with --model-file: the file describes the whole model\n"},
       {{"--model", "textbook"}, "smo-batch: --model cannot go with --model-file: the file describes the whole model\n"},
-      {{"--replications", "3"}, "smo-batch: --replications does not yet work with --model-file\n"},
       {{"--report"}, "smo-batch: --report does not yet work with --model-file\n"},
   };
   for (const Row& row : rows) {
@@ -183,6 +182,41 @@ TEST_F(ModelFileTest, ASweepScalesTheServiceTime) {
     EXPECT_EQ(std::stod(rows[i][0]), mu);
     EXPECT_NEAR(std::stod(rows[i][1]), mm1kRefusal(0.8 / mu, 3), 1e-12) << "device rate " << mu;
   }
+}
+
+// Replications of a variant: each its own seed and folder, the summary the
+// same bit for bit however many run at once, its means around the M/M/1/K
+// values and the exact columns beside them.
+TEST_F(ModelFileTest, ReplicationsAreSummedUpWithTheExactValues) {
+  writeFile("variant.json", kTwoPoisson);
+  std::string err;
+  for (const char* jobs : {"1", "3"}) {
+    ASSERT_EQ(batch({"--model-file", "variant.json", "--replications", "3", "--jobs", jobs, "--seed", "9", "--exact",
+                     "--out", std::string("out") + jobs},
+                    err),
+              0)
+        << err;
+  }
+  EXPECT_EQ(fileBytes("out1/summary.csv"), fileBytes("out3/summary.csv"));
+  EXPECT_NE(fileBytes("out1/rep-001/results.csv"), fileBytes("out1/rep-002/results.csv"));
+  const auto rows = csvRows("out1/summary.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::string>& h = rows[0];
+  const auto at = [&](const char* name) {
+    const auto i = std::find(h.begin(), h.end(), name) - h.begin();
+    EXPECT_LT(static_cast<std::size_t>(i), h.size()) << name;
+    return std::stod(rows[1][i]);
+  };
+  EXPECT_EQ(at("replications"), 3);
+  const double P = mm1kRefusal(0.8, 3);
+  EXPECT_NEAR(at("P1exact"), P, 1e-12);
+  EXPECT_NEAR(at("P1"), P, 4 * at("halfP1"));
+  EXPECT_NEAR(at("U"), 0.8 * (1 - P), 4 * at("halfU"));
+  std::ifstream in("out1/run.json");
+  const nlohmann::json run = nlohmann::json::parse(in);
+  EXPECT_EQ(run["command"], "replications");
+  EXPECT_EQ(run["variant"]["capacity"], 3);
+  EXPECT_FALSE(run.contains("sources"));  // the three-source rates do not describe this model
 }
 
 }  // namespace

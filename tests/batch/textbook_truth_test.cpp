@@ -213,7 +213,8 @@ TEST_F(TextbookTruthTest, ReplicationsCompareTheirMeansWithTheExactValues) {
   std::string err;
   testing::internal::CaptureStdout();
   const int status = batch({"--model", "textbook", "--order", "fifo", "--replications", "3", "--exact", "--seed", "2",
-                            "--from", "40", "--to", "50", "--step", "10", "--max-events", "200000", "--out", "out"},
+                            "--from", "40", "--to", "50", "--step", "10", "--max-events", "200000", "--report",
+                            "--out", "out"},
                            err);
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(status, 0) << err;
@@ -222,6 +223,7 @@ TEST_F(TextbookTruthTest, ReplicationsCompareTheirMeansWithTheExactValues) {
   EXPECT_EQ(occurrences(out, "rate"), 1) << "one table, not one per replication";
   EXPECT_EQ(occurrences(out, "inside") + occurrences(out, "OUTSIDE"), 2 * 3 * 2) << out;
 
+  EXPECT_EQ(occurrences(fileText("out/report.html"), "<span class=\"exact\">"), 2 * 6) << "every cell, exact";
   const auto summary = csvRows("out/summary.csv");
   ASSERT_EQ(summary.size(), 3u);
   const std::vector<std::string> tail(summary[0].end() - 6, summary[0].end());

@@ -33,10 +33,16 @@ std::string utcText(std::chrono::system_clock::time_point time) {
 double realNumber(Real value) { return std::strtod(storedRealText(value).c_str(), nullptr); }
 
 void addRunParameters(const BatchOptions& options, Json& record) {
-  record["sources"] = {realNumber(options.params.sourceRate[1]), realNumber(options.params.sourceRate[2]),
-                       realNumber(options.params.sourceRate[3])};
-  record["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
-  record["step"] = realNumber(options.params.rateStep);
+  if (options.modelFile.empty()) {
+    record["sources"] = {realNumber(options.params.sourceRate[1]), realNumber(options.params.sourceRate[2]),
+                         realNumber(options.params.sourceRate[3])};
+  }
+  if (options.modelFile.empty() || options.variantSweep) {
+    record["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
+    record["step"] = realNumber(options.params.rateStep);
+  } else {
+    record["rate"] = deviceRateOf(options.variant);  // a model file's own device rate
+  }
   addModelParameters(options, record);
   record["clock"] = options.clockFixed ? "fixed" : "system";
   if (options.clockFixed) record["clockValue"] = clockText(options.clock);

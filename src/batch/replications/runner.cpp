@@ -30,8 +30,10 @@
 #include "batch/replications/report.h"
 #include "batch/replications/seeds.h"
 #include "batch/replications/summary.h"
+#include "batch/replications/variant_summary.h"
 #include "batch/report/from_sweep.h"
 #include "batch/sweep_command.h"
+#include "batch/variant_sweep.h"
 
 namespace {
 
@@ -56,12 +58,25 @@ void sendProgressToLog(const std::string& folder) {
   }
 }
 
+// The whole text of a file; empty when it cannot be read (which the summary
+// then reports as a results.csv with no rows).
+std::string fileText(const std::string& path) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
 BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSeed, int replication) {
   BatchOptions one = options;
   one.replications = 0;
   one.jobs = 0;
   one.outDir = replicationFolder(replication, options.replications);
   one.report = false;  // the run's report is of the summary, in the top folder
+  if (!options.modelFile.empty()) one.exact = false;  // a variant's exact values go into the summary once
   setReplicationApart(runSeed, replication, one);
   return one;
 }
@@ -73,7 +88,10 @@ int runReplications(const BatchOptions& options) {
   const int count = options.replications;
   const int jobs = std::min(count, options.jobs > 0 ? options.jobs : availableProcessors());
   const std::uint64_t runSeed = runSeedOf(options);
+  const bool variant = !options.modelFile.empty();
   ExactSweep exact;
+  std::vector<VariantSolution> variantExact;
+  VariantSummary variantSummary{};
   std::chrono::system_clock::time_point started;
   ReplicationSummary summary{};
   int failures = 0;
@@ -84,7 +102,8 @@ int runReplications(const BatchOptions& options) {
   // The exact values first, as in a sweep: a rate they cannot be found at
   // refuses the run before anything is written.
   command.check = [&](std::string& problem) {
-    return !(options.exact || options.exactOnly) || solveExactSweep(options, exact, problem);
+    if (!(options.exact || options.exactOnly)) return true;
+    return variant ? solveVariantSweep(options, variantExact, problem) : solveExactSweep(options, exact, problem);
   };
   int interruptedBy = 0;
   command.run = [&](const BatchSession&, std::string&) {
@@ -147,8 +166,10 @@ int runReplications(const BatchOptions& options) {
       const std::string folder = replicationFolder(replication, count);
       ReplicationResult result;
       std::string problem;
-      if (!readReplicationFile(folder + "/" + kCsvName, result, problem) ||
-          !addReplication(result, summary, problem)) {
+      const bool added = variant ? addVariantReplication(fileText(folder + "/" + kCsvName), variantSummary, problem)
+                                 : readReplicationFile(folder + "/" + kCsvName, result, problem) &&
+                                       addReplication(result, summary, problem);
+      if (!added) {
         ++failures;
         std::fprintf(stderr, "%s\n",
                      problemLine("replication " + std::to_string(replication) + " (" + folder +
@@ -160,16 +181,21 @@ int runReplications(const BatchOptions& options) {
   };
   command.exportResults = [&](std::string& problem) {
     std::string csv;
-    formatSummaryCsv(summary, options.exact ? &exact : nullptr, csv);
+    if (variant) {
+      formatVariantSummaryCsv(variantSummary, options.exact ? &variantExact : nullptr, csv);
+    } else {
+      formatSummaryCsv(summary, options.exact ? &exact : nullptr, csv);
+    }
+    const int finished = variant ? variantSummary.replications : summary.replications;
     if (!writeOutputFile(kSummaryCsvName, csv, problem) ||
         !writeReplicationRecord(options, runSeed, failures, started, std::chrono::system_clock::now(), problem,
-                                interruptedBy, summary.replications)) {
+                                interruptedBy, finished)) {
       return false;
     }
     if (interruptedBy != 0) {
       std::fprintf(stderr, "%s: %s and run.json hold the %d replications that finished, in %s\n",
                    interruptedBy == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT", kSummaryCsvName,
-                   summary.replications, options.outDir.c_str());
+                   finished, options.outDir.c_str());
     }
     return true;
   };

@@ -289,9 +289,10 @@ double chartX(const ChartLayout& layout, double rate, int source) {
 }
 
 double chartY(const ChartLayout& layout, double value) {
-  // Values far outside (0 on a log axis) stay just beyond the plot area,
+  // On a log axis values far below (0) stay just beyond the plot area,
   // which clips them, so every coordinate is finite.
-  const double t = std::clamp(axisFraction(layout.y, value), -0.1, 1.1);
+  const double fraction = axisFraction(layout.y, value);
+  const double t = layout.y.logarithmic ? std::clamp(fraction, -0.1, 1.1) : fraction;
   return layout.plotBottom - t * (layout.plotBottom - layout.plotTop);
 }
 
