@@ -1,6 +1,7 @@
 // Writing the Slurm scripts and submitting them through sbatch.
 #include "batch/studies/slurm.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,7 +56,8 @@ std::string studyArguments(const SlurmRequest& request) {
 
 // Runs `tool` (sbatch, scontrol) with `args`; its stdout into `output`.
 // False, with one line in `problem`, when it did not succeed.
-bool runTool(const char* tool, const std::vector<std::string>& args, std::string& output, std::string& problem) {
+bool runTool(const char* tool, const std::vector<std::string>& args, std::string& output, std::string& problem,
+             bool quiet = false) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) {
     problem = problemLine(std::string("could not run ") + tool + ": " + std::strerror(errno));
@@ -65,6 +67,11 @@ bool runTool(const char* tool, const std::vector<std::string>& args, std::string
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipeEnds[1], STDOUT_FILENO);
+    if (quiet) {
+      // Its complaints (no cluster here) are not ours to show.
+      const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (null >= 0) ::dup2(null, STDERR_FILENO);
+    }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     std::vector<const char*> argv{tool};
@@ -111,7 +118,7 @@ bool submit(const std::vector<std::string>& args, std::string& id, std::string& 
 // Slurm's default, 1001, where scontrol cannot say.
 std::int64_t maxArraySize() {
   std::string config, problem;
-  if (!runTool("scontrol", {"show", "config"}, config, problem)) return 1001;
+  if (!runTool("scontrol", {"show", "config"}, config, problem, true)) return 1001;
   const std::size_t at = config.find("MaxArraySize");
   const std::size_t equals = at == std::string::npos ? at : config.find('=', at);
   if (equals == std::string::npos) return 1001;

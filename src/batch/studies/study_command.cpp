@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,10 +47,11 @@ bool parseStudyRequest(int argc, const char* const* argv, StudyRequest& request,
   CLI::App app{"smo-batch --study", kBatchName};
   app.add_option("--study", request.studyFile)->required();
   app.add_option("--out", request.outDir);
-  CLI::Option* jobs = app.add_option("--jobs", request.jobs);
+  std::string jobsText, unitText;
+  CLI::Option* jobs = app.add_option("--jobs", jobsText);
   CLI::Option* status = app.add_flag("--status");
   CLI::Option* units = app.add_flag("--units");
-  CLI::Option* unit = app.add_option("--unit", request.unit);
+  CLI::Option* unit = app.add_option("--unit", unitText);
   CLI::Option* merge = app.add_flag("--merge");
   CLI::Option* slurm = app.add_flag("--slurm");
   CLI::Option* slurmOption = app.add_option("--slurm-option", request.slurmOptions)->allow_extra_args(false);
@@ -64,6 +66,15 @@ bool parseStudyRequest(int argc, const char* const* argv, StudyRequest& request,
       problem = problemLine((first.rfind("--", 0) == 0 ? "unknown option " + first : "unexpected argument " +
                                                                                         inQuotes(first)) +
                             " with --study (the study file gives the sweeps)" + kStudyHint);
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr ||
+               dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+      // "--unit: 1 required TEXT missing": the option's name comes first.
+      const std::string what = error.what();
+      const std::string name = what.substr(0, what.find(':'));
+      const bool once = what.find("At Most") != std::string::npos;
+      problem = problemLine(name.rfind("--", 0) == 0 ? name + (once ? " is given more than once; give it once"
+                                                                    : " needs a value")
+                                                     : std::string("--study FILE is needed") + kStudyHint);
     } else {
       std::string what = error.what();
       for (char& c : what) c = c == '\n' ? ' ' : c;
@@ -71,6 +82,22 @@ bool parseStudyRequest(int argc, const char* const* argv, StudyRequest& request,
     }
     return false;
   }
+  // The numbers, read whole: "4x" or "-1" is no number of units.
+  const auto wholeNumber = [&](const char* option, const std::string& text, long long low, long long high,
+                               long long& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (failure == std::errc{} && stop == end && value >= low && value <= high) return true;
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " is not a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high));
+    return false;
+  };
+  long long number = 0;
+  if (jobs->count() > 0) {
+    if (!wholeNumber("--jobs", jobsText, 1, 1024, number)) return false;
+    request.jobs = static_cast<int>(number);
+  }
+  if (unit->count() > 0 && !wholeNumber("--unit", unitText, 1, kMaxStudyUnits, request.unit)) return false;
   int actions = 0;
   const std::pair<CLI::Option*, StudyAction> kinds[] = {{status, StudyAction::status}, {units, StudyAction::units},
                                                         {unit, StudyAction::unit},     {merge, StudyAction::merge},
@@ -82,10 +109,6 @@ bool parseStudyRequest(int argc, const char* const* argv, StudyRequest& request,
   }
   if (actions > 1) {
     problem = problemLine("--status, --units, --unit, --merge and --slurm are each a command of their own; give one");
-    return false;
-  }
-  if (jobs->count() > 0 && (request.jobs < 1 || request.jobs > 1024)) {
-    problem = problemLine("--jobs: " + std::to_string(request.jobs) + " is not a whole number from 1 to 1024");
     return false;
   }
   if (jobs->count() > 0 && request.action != StudyAction::run && request.action != StudyAction::slurm) {
@@ -123,7 +146,8 @@ std::string programFile() {
 bool enterStudyFolder(const std::string& folder, std::string& problem) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
-    if (errno != ENOENT || ::mkdir(folder.c_str(), 0777) != 0) {
+    // Units started at once (GNU parallel, a Slurm array) may each make it.
+    if (errno != ENOENT || (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)) {
       problem = problemLine("--out " + inQuotes(folder) + ": " + std::strerror(errno));
       return false;
     }

@@ -45,8 +45,13 @@ fail() {
 
 host="$(hostname -s)"
 cpus="$(nproc)"
-# Ports of our own, so that another cluster on the machine is not disturbed.
-base=$((20000 + RANDOM % 20000))
+# Ports of our own, so that another cluster on the machine (or another run
+# of this test) is not disturbed: two neighbours no socket uses.
+for _ in $(seq 1 50); do
+  base=$((20000 + RANDOM % 20000))
+  command -v ss >/dev/null 2>&1 || break
+  ss -Htan 2>/dev/null | awk '{print $4}' | grep -Eq ":($base|$((base + 1)))\$" || break
+done
 
 dd if=/dev/urandom of="$cluster/munge.key" bs=1024 count=1 status=none
 chmod 400 "$cluster/munge.key"

@@ -64,6 +64,14 @@ else
   echo "GNU parallel is not installed; its run is skipped" >&2
 fi
 
+# Units started at the same instant on a folder not yet made all make it.
+pids=()
+for unit in $(seq 1 12); do
+  "$batch" --study study.json --out burst --unit "$unit" 2>>burst.log &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || fail "a unit started at once with others failed: $(grep -v done burst.log)"; done
+
 # Two runners at once on one folder: every unit run exactly once.
 "$batch" --study study.json --out twice --jobs 3 2>twice-a.log &
 first=$!
@@ -159,5 +167,27 @@ cp study.json "$(printf '\xe9tude.json')"
   fail "a study file named in Latin-1: status $? $(cat latin1.log)"
 grep -q "\"studyFile\": \"$(printf '\xef\xbf\xbd')tude.json\"" one/study.json ||
   fail "study.json does not name the study file: $(grep studyFile one/study.json)"
+
+# Refused command lines: one line each, status 2, nothing made.
+while IFS='|' read -r args expected; do
+  set +e
+  # shellcheck disable=SC2086
+  out=$("$batch" --study study.json --out refused $args 2>&1)
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || fail "$args: status $status, not 2"
+  [ "$out" = "smo-batch: $expected" ] || fail "$args: $out"
+done <<'EOF'
+--unit abc|--unit: "abc" is not a whole number from 1 to 10000000
+--unit 19|--unit 19: the study has units 1 to 18
+--jobs 0|--jobs: "0" is not a whole number from 1 to 1024
+--from 20|unknown option --from with --study (the study file gives the sweeps); smo-batch --help lists the options
+--status --merge|--status, --units, --unit, --merge and --slurm are each a command of their own; give one
+--dry-run|--dry-run goes with --slurm only
+--slurm-option|--slurm-option needs a value
+--report --units|--report is made by the merge, so it goes with a run, --merge or --slurm
+--jobs 2 --unit 3|--jobs says how many units run at once, so it goes with a run or --slurm only
+EOF
+[ ! -e refused ] || [ -z "$(ls -A refused)" ] || fail "a refused command line left files: $(ls -A refused)"
 
 echo "all study runs agree"
