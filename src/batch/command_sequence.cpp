@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <new>
 
 #include "batch/export/out_folder.h"
 #include "batch/export/output_file.h"
@@ -16,11 +17,9 @@ bool enterRunFolder(const BatchOptions& options, std::vector<const char*> output
   return enterOutFolder(options.outDir, outputs.data(), static_cast<int>(outputs.size()), problem);
 }
 
-void reportWritten(const BatchOptions& options) {
-  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", options.outDir.c_str());
-}
+namespace {
 
-int runCommand(const BatchOptions& options, const CommandSteps& command) {
+int runSequence(const BatchOptions& options, const CommandSteps& command) {
   std::string problem;
   // A SIGINT or SIGTERM kept while a step ran ends the command between
   // steps: after the results are written, nothing more is (see
@@ -50,7 +49,12 @@ int runCommand(const BatchOptions& options, const CommandSteps& command) {
   endIfInterrupted();
   if (options.report && command.report) {
     ReportData report;
-    command.report(report);
+    try {
+      command.report(report);
+    } catch (const std::bad_alloc&) {
+      outOfMemory(kReportNames[0], problem);  // the first of the report's files, none of which is written
+      return endCommand(kBatchWriteFailed, problem);
+    }
     if (options.logP) report.pAxis = ReportData::PAxis::log;
     if (!writeReportFiles(report, problem)) return endCommand(kBatchWriteFailed, problem);
   }
@@ -59,4 +63,20 @@ int runCommand(const BatchOptions& options, const CommandSteps& command) {
   reportWritten(options);
   endIfInterrupted();
   return command.close();
+}
+
+}  // namespace
+
+void reportWritten(const BatchOptions& options) {
+  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", nameText(options.outDir).c_str());
+}
+
+int runCommand(const BatchOptions& options, const CommandSteps& command) {
+  try {
+    return runSequence(options, command);
+  } catch (const std::bad_alloc&) {
+    // What the exports did not catch themselves: the files are whole or
+    // absent all the same, as each is renamed into place only once written.
+    return endCommand(kBatchWriteFailed, problemLine("out of memory"));
+  }
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "batch/command_sequence.h"
@@ -78,15 +79,13 @@ int showResults(const BatchOptions& options) {
   command.report = [&](ReportData& report) { reportFromResultsFile(path, table, report); };
   command.close = [&] {
     std::fprintf(stderr, "%d steps from %s; %s, %s and the charts are in %s\n", static_cast<int>(table.count),
-                 path.c_str(), kCsvName, kJsonName, options.outDir.c_str());
+                 nameText(path).c_str(), kCsvName, kJsonName, nameText(options.outDir).c_str());
     return 0;
   };
   return runCommand(options, command);
 }
 
-}  // namespace
-
-int runBatch(int argc, const char* const* argv) {
+int runBatchCommand(int argc, const char* const* argv) {
   if (isStudyCommand(argc, argv)) return runStudyCommand(argc, argv);
   BatchRequest request;
   parseBatchOptions(argc, argv, request);
@@ -111,4 +110,14 @@ int runBatch(int argc, const char* const* argv) {
     }
   }
   return kBatchRefused;
+}
+
+}  // namespace
+
+int runBatch(int argc, const char* const* argv) {
+  try {
+    return runBatchCommand(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return endCommand(kBatchWriteFailed, problemLine("out of memory"));
+  }
 }

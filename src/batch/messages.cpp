@@ -3,9 +3,13 @@
 
 #include <cstdio>
 
+#include "platform/escaped_text.h"
+
 std::string problemLine(std::string_view what) { return std::string(kBatchName) + ": " + std::string(what); }
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string inQuotes(std::string_view text) { return "\"" + escapedText(text) + "\""; }
+
+std::string nameText(std::string_view name) { return escapedText(name); }
 
 int endCommand(int status, const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());

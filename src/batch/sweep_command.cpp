@@ -26,11 +26,13 @@ const std::vector<const char*> kTableOutputs = {kCsvName,       kJsonName,      
 
 bool exportResults(const BatchOptions& options, const ResultsTable& table, const BatchSteps& steps,
                    std::string& problem) {
-  std::string csv;
-  formatResultsCsv(table, steps, csv);
-  std::string json;
-  formatRunJson(options, table, steps, json);
-  return writeCsvFile(csv, problem) && writeJsonFile(json, problem) && writeChartFiles(table, problem);
+  return writeMadeFile(
+             kCsvName, [&](std::string& csv) { formatResultsCsv(table, steps, csv); },
+             problem) &&
+         writeMadeFile(
+             kJsonName, [&](std::string& json) { formatRunJson(options, table, steps, json); },
+             problem) &&
+         writeChartFiles(table, problem);
 }
 
 namespace {
@@ -54,10 +56,9 @@ int runExactOnly(const BatchOptions& options) {
     return true;
   };
   command.exportResults = [&](std::string& problem) {
-    std::string csv, json;
-    formatExactCsv(exact, csv);
-    formatRunJson(options, table, steps, json);
-    return writeCsvFile(csv, problem) && writeJsonFile(json, problem) &&
+    return writeMadeFile(kCsvName, [&](std::string& csv) { formatExactCsv(exact, csv); }, problem) &&
+           writeMadeFile(
+               kJsonName, [&](std::string& json) { formatRunJson(options, table, steps, json); }, problem) &&
            (!charted || writeChartFiles(table, problem));
   };
   command.report = [&](ReportData& report) { reportFromExact(options, exact, report); };
@@ -68,7 +69,7 @@ int runExactOnly(const BatchOptions& options) {
   };
   command.close = [&] {
     std::fprintf(stderr, "exact values at %d device rates; %s, %s%s are in %s\n", exact.count, kCsvName, kJsonName,
-                 charted ? " and the charts" : "", options.outDir.c_str());
+                 charted ? " and the charts" : "", nameText(options.outDir).c_str());
     return 0;
   };
   return runCommand(options, command);
@@ -113,14 +114,15 @@ int runSweep(const BatchOptions& options) {
     if (!steps.interrupted) return exportResults(options, table, steps, problem);
     // What finished, without the charts: the sweep saved no results file to
     // draw them from.
-    std::string csv, json;
-    formatResultsCsv(finished, steps, csv);
-    formatRunJson(options, finished, steps, json);
-    if (!writeCsvFile(csv, problem) || !writeJsonFile(json, problem)) return false;
+    if (!writeMadeFile(kCsvName, [&](std::string& csv) { formatResultsCsv(finished, steps, csv); }, problem) ||
+        !writeMadeFile(
+            kJsonName, [&](std::string& json) { formatRunJson(options, finished, steps, json); }, problem)) {
+      return false;
+    }
     std::fprintf(stderr, "%s in the realization at rate %s: %s and %s hold the %d that finished, in %s\n",
                  steps.signal == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT",
                  storedRealText(steps.interruptedRate).c_str(), kCsvName, kJsonName,
-                 static_cast<int>(finished.count), options.outDir.c_str());
+                 static_cast<int>(finished.count), nameText(options.outDir).c_str());
     return true;
   };
   command.report = [&](ReportData& report) { reportFromSweep(options, table, steps, report); };
@@ -132,7 +134,7 @@ int runSweep(const BatchOptions& options) {
   };
   command.close = [&] {
     std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
-                 static_cast<int>(table.count), steps.capped, kCsvName, kJsonName, options.outDir.c_str());
+                 static_cast<int>(table.count), steps.capped, kCsvName, kJsonName, nameText(options.outDir).c_str());
     return 0;
   };
   return runCommand(options, command);

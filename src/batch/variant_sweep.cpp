@@ -89,7 +89,7 @@ std::string runJson(const BatchOptions& options, const std::vector<VariantStep>&
   run["version"] = kSmoVersion;
   run["command"] = options.exactOnly ? "exact" : "sweep";
   run["model"] = "textbook";
-  run["modelFile"] = options.modelFile;
+  run["modelFile"] = nameText(options.modelFile);  // any bytes, as UTF-8 text
   run["variant"] = Json::parse(variantModelJson(options.variant));
   if (options.variantSweep) {
     run["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
@@ -246,10 +246,10 @@ int runVariantSweep(const BatchOptions& options) {
   command.close = [&] {
     if (options.exactOnly) {
       std::fprintf(stderr, "exact values at %zu device rates; %s and %s are in %s\n", rates.size(), kCsvName,
-                   kJsonName, options.outDir.c_str());
+                   kJsonName, nameText(options.outDir).c_str());
     } else {
       std::fprintf(stderr, "%zu realizations (%d capped); %s and %s are in %s\n", steps.size(), capped, kCsvName,
-                   kJsonName, options.outDir.c_str());
+                   kJsonName, nameText(options.outDir).c_str());
     }
     return 0;
   };

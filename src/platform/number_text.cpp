@@ -324,8 +324,8 @@ Extended parseReal(std::string_view text, int& errorPosition) {
   if (value != 0.0L) {
     // 10^4000 is the largest power taken in one step, well inside the
     // extended range, so only the value itself can overflow.
-    for (int rest = exponent; rest > 0; rest -= 4000) value *= powl(10.0L, rest < 4000 ? rest : 4000);
-    for (int rest = -exponent; rest > 0; rest -= 4000) value /= powl(10.0L, rest < 4000 ? rest : 4000);
+    for (int rest = exponent; rest > 0; rest -= 4000) value *= powl(Extended{10}, rest < 4000 ? rest : 4000);
+    for (int rest = -exponent; rest > 0; rest -= 4000) value /= powl(Extended{10}, rest < 4000 ? rest : 4000);
   }
   // A value beyond the extended range fails as a whole: every character was
   // taken, so the position is the one after the text.

@@ -9,9 +9,18 @@
 
 namespace {
 
+// Called from libpng's C code, which no exception may cross: running out
+// of memory is turned into libpng's own error, which jumps back to
+// encodePng once the exception is over.
 void appendBytes(png_structp png, png_bytep data, png_size_t size) {
   auto* bytes = static_cast<std::string*>(png_get_io_ptr(png));
-  bytes->append(reinterpret_cast<const char*>(data), size);
+  bool failed = false;
+  try {
+    bytes->append(reinterpret_cast<const char*>(data), size);
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) png_error(png, "out of memory");
 }
 
 void flushNothing(png_structp) {}

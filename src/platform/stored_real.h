@@ -5,14 +5,25 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/fatal_error.h"
 
+// Extended is the x87 format: long double where the compiler's long double
+// is that format, and the same format in software elsewhere (WebAssembly),
+// or where SMO_SOFT_EXTENDED asks for it (to test the software one against
+// the unit).
+#if LDBL_MANT_DIG == 64 && !defined(SMO_SOFT_EXTENDED)
 using Extended = long double;
-
 static_assert(sizeof(long double) >= 10, "extended precision long double required");
+#else
+#include "platform/soft_extended.h"
+using Extended = SoftExtended;
+#define SMO_EXTENDED_IN_SOFTWARE 1
+#endif
 
 // The stored reals as doubles: a double holds every six-byte real exactly,
 // with the 40 significant bits in its sign, exponent and the top 39 of its
@@ -113,6 +124,17 @@ class Real {
  public:
   Real() = default;
   Real(Extended x) : value_(roundToStoredDouble(x)) {}  // NOLINT: implicit by design
+#ifdef SMO_EXTENDED_IN_SOFTWARE
+  // A number of any arithmetic type, as the extended value it converts to.
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  Real(T x) : Real(Extended(x)) {}  // NOLINT: implicit by design
+  template <typename T>
+    requires std::is_arithmetic_v<T>
+  Real& operator=(T x) {
+    return *this = Extended(x);
+  }
+#endif
   Real& operator=(Extended x) {
     value_ = roundToStoredDouble(x);
     return *this;
@@ -137,4 +159,8 @@ class Real {
 // Rounds to the nearest integer, ties to the even one (50.5 gives 50, 117.5
 // gives 118): the rounding of pixel positions, chart scales and the device
 // rate of the log.
+#ifdef SMO_EXTENDED_IN_SOFTWARE
+inline std::int64_t roundHalfEven(Extended x) { return x.roundedToEven(); }
+#else
 inline std::int64_t roundHalfEven(Extended x) { return __builtin_llrintl(x); }
+#endif

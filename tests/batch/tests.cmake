@@ -23,3 +23,4 @@ set_tests_properties(batch_replications PROPERTIES
 # SIGINT keeps what finished: a sweep and replications interrupted midway.
 add_test(NAME batch_interrupt COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/interrupt_test.sh $<TARGET_FILE:smo-batch>
                                       ${CMAKE_CURRENT_BINARY_DIR}/batch-interrupt)
+include(${CMAKE_CURRENT_LIST_DIR}/reliability_tests.cmake)

@@ -12,6 +12,7 @@
 #include "batch/export/output_file.h"
 #include "batch/exact_values.h"
 #include "batch/export/real_text.h"
+#include "batch/messages.h"
 #include "batch/model.h"
 #include "platform/version.h"
 
@@ -57,7 +58,7 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   if (!options.showFile.empty()) {
     run["command"] = "show";
-    run["shownFrom"] = options.showFile;
+    run["shownFrom"] = nameText(options.showFile);  // any bytes, as UTF-8 text
     run["started"] = utcText(steps.started);
     run["ended"] = utcText(steps.ended);
     Json rates = Json::array();

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "batch/messages.h"
 
@@ -90,4 +92,23 @@ void abandonOutput(FileReplacement& out) { abandonReplacement(out); }
 bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem) {
   FileReplacement out;
   return beginOutput(name, out, problem) && writeOutput(out, bytes, problem) && finishOutput(out, problem);
+}
+
+bool outOfMemory(const std::string& name, std::string& problem) {
+  problem = problemLine("could not write " + name + ": out of memory");
+  return false;
+}
+
+bool writeMadeFile(const std::string& name, const std::function<void(std::string& bytes)>& make,
+                   std::string& problem) {
+  try {
+    std::string bytes;
+    make(bytes);
+    return writeOutputFile(name, bytes, problem);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(name, problem);
+  } catch (const std::runtime_error& error) {
+    problem = problemLine("could not write " + name + ": " + error.what());
+    return false;
+  }
 }

@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,3 +64,13 @@ void abandonOutput(FileReplacement& out);
 
 // `bytes` as the file `name`, in one piece.
 bool writeOutputFile(const std::string& name, const std::string& bytes, std::string& problem);
+
+// The file `name` made by `make` into its bytes and written in one piece.
+// Running out of memory while it is made or written (std::bad_alloc) fails
+// it as "could not write NAME: out of memory", another failure of its
+// making (std::runtime_error) with that error's words; the earlier file is
+// kept and no exception leaves.
+bool writeMadeFile(const std::string& name, const std::function<void(std::string& bytes)>& make,
+                   std::string& problem);
+// "could not write NAME: out of memory" into `problem`; returns false.
+bool outOfMemory(const std::string& name, std::string& problem);

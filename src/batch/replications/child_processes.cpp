@@ -71,8 +71,9 @@ void runInChildren(int count, int jobs, const std::function<int(int)>& work,
   std::vector<Running> running;
   running.reserve(static_cast<std::size_t>(jobs));
   const pid_t parent = ::getpid();
+  int allowed = jobs;  // fewer once the system has refused a process
   for (int index = 1; index <= count; ++index) {
-    while (static_cast<int>(running.size()) >= jobs) reapOne(running, ended, watch);
+    while (static_cast<int>(running.size()) >= allowed) reapOne(running, ended, watch);
     if (watch.stopStarting && watch.stopStarting()) break;
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t pid = ::fork();
@@ -87,7 +88,17 @@ void runInChildren(int count, int jobs, const std::function<int(int)>& work,
       ::_exit(status);
     }
     if (pid < 0) {
-      ended(index, ChildEnd{false, false, 0, errno});
+      const int error = errno;
+      // The system refused one more process (a limit on processes, or no
+      // memory for one): wait for a running child to end and try again,
+      // with one fewer at once from then on. With none running, waiting
+      // cannot help, and this piece fails with the reason.
+      if ((error == EAGAIN || error == ENOMEM) && !running.empty()) {
+        allowed = static_cast<int>(running.size());
+        --index;
+        continue;
+      }
+      ended(index, ChildEnd{false, false, 0, error});
       continue;
     }
     running.push_back(Running{pid, index});

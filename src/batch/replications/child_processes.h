@@ -34,7 +34,10 @@ struct ChildWatch {
 // running at once. `ended(i, end)` is called in the parent as each child
 // ends, in the order they end. The parent must have no other threads and no
 // other children while this runs (it waits for any child). A child gets
-// SIGTERM when the parent ends before it. Returns when all have ended.
+// SIGTERM when the parent ends before it. A fork the system refuses (EAGAIN,
+// ENOMEM) while children run waits for one of them and is tried again, with
+// one fewer at once from then on; only a fork refused with none running
+// ends its piece as not started. Returns when all have ended.
 void runInChildren(int count, int jobs, const std::function<int(int)>& work,
                    const std::function<void(int, const ChildEnd&)>& ended, const ChildWatch& watch = {});
 

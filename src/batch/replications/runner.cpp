@@ -195,7 +195,7 @@ int runReplications(const BatchOptions& options) {
     if (interruptedBy != 0) {
       std::fprintf(stderr, "%s: %s and run.json hold the %d replications that finished, in %s\n",
                    interruptedBy == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT", kSummaryCsvName,
-                   finished, options.outDir.c_str());
+                   finished, nameText(options.outDir).c_str());
     }
     return true;
   };
@@ -211,7 +211,7 @@ int runReplications(const BatchOptions& options) {
   };
   command.close = [&] {
     std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,
-                 jobs, kSummaryCsvName, options.outDir.c_str());
+                 jobs, kSummaryCsvName, nameText(options.outDir).c_str());
     return failures > 0 ? kBatchReplicationFailed : 0;
   };
   return runCommand(options, command);

@@ -439,36 +439,28 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   cairo_restore(cr);
 }
 
-namespace {
-
-cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-}  // namespace
-
 void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string& svg) {
   svg.clear();
-  cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendToString, &svg, kChartWidth, kChartHeight);
-  cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
-  cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-  cairo_t* cr = cairo_create(surface);
-  drawReportChart(cr, data, quantity);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
+  CairoSink sink{&svg, false};
+  CairoDocument document(cairo_svg_surface_create_for_stream(appendToSink, &sink, kChartWidth, kChartHeight));
+  cairo_svg_surface_restrict_to_version(document.surface, CAIRO_SVG_VERSION_1_1);
+  cairo_svg_surface_set_document_unit(document.surface, CAIRO_SVG_UNIT_PX);
+  drawReportChart(document.cr, data, quantity);
+  document.finish(sink);
 }
 
 void renderChartPng(const ReportData& data, ReportQuantity quantity, double scale, std::string& png) {
   png.clear();
-  cairo_surface_t* surface = cairo_image_surface_create(
-      CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(kChartWidth * scale)),
-      static_cast<int>(std::lround(kChartHeight * scale)));
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
-  drawReportChart(cr, data, quantity);
-  cairo_destroy(cr);
-  cairo_surface_write_to_png_stream(surface, appendToString, &png);
-  cairo_surface_destroy(surface);
+  CairoSink sink{&png, false};
+  CairoDocument document(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                                    static_cast<int>(std::lround(kChartWidth * scale)),
+                                                    static_cast<int>(std::lround(kChartHeight * scale))));
+  cairo_scale(document.cr, scale, scale);
+  drawReportChart(document.cr, data, quantity);
+  const cairo_status_t drawing = cairo_status(document.cr);
+  cairo_status_t written = cairo_surface_write_to_png_stream(document.surface, appendToSink, &sink);
+  // The image is whole in memory and the sink takes every byte, so libpng
+  // under cairo can fail only for want of memory.
+  if (written == CAIRO_STATUS_PNG_ERROR) written = CAIRO_STATUS_NO_MEMORY;
+  checkCairoDocument(drawing, written, sink);
 }

@@ -57,6 +57,7 @@ bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow
 void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity);
 
 // The chart as an SVG document, and as a PNG image `scale` times the
-// chart's size.
+// chart's size; each throws std::bad_alloc when memory ran out and
+// std::runtime_error when cairo failed otherwise (see checkCairoDocument).
 void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string& svg);
 void renderChartPng(const ReportData& data, ReportQuantity quantity, double scale, std::string& png);

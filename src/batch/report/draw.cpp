@@ -2,6 +2,44 @@
 // DejaVu Sans face (fontconfig finds it where fonts-dejavu-core is installed).
 #include "batch/report/draw.h"
 
+#include <new>
+#include <stdexcept>
+
+cairo_status_t appendToSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto& sink = *static_cast<CairoSink*>(closure);
+  try {
+    sink.bytes->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    sink.outOfMemory = true;
+    return CAIRO_STATUS_WRITE_ERROR;
+  } catch (...) {
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
+CairoDocument::~CairoDocument() {
+  if (cr != nullptr) cairo_destroy(cr);
+  if (surface != nullptr) cairo_surface_destroy(surface);
+}
+
+void CairoDocument::finish(const CairoSink& sink) {
+  const cairo_status_t drawing = cairo_status(cr);
+  cairo_destroy(cr);
+  cr = nullptr;
+  cairo_surface_finish(surface);
+  const cairo_status_t written = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  surface = nullptr;
+  checkCairoDocument(drawing, written, sink);
+}
+
+void checkCairoDocument(cairo_status_t drawing, cairo_status_t surface, const CairoSink& sink) {
+  const cairo_status_t status = drawing != CAIRO_STATUS_SUCCESS ? drawing : surface;
+  if (sink.outOfMemory || status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(status));
+}
+
 void setColour(cairo_t* cr, unsigned rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }

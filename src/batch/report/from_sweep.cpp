@@ -198,7 +198,7 @@ void reportFromResultsFile(const std::string& path, const ResultsTable& table, R
   // beside it may say, else the report says it is not recorded.
   SavedModelText model;
   describeSavedModel(recordedModel(path), model);
-  data.title = "Saved results " + path + " · " + model.name;
+  data.title = "Saved results " + nameText(path) + " · " + model.name;
   data.model = model.description;
   const int count = std::clamp<int>(table.count, 0, maxSteps);
   for (int i = 1; i <= count; ++i) {
@@ -208,7 +208,7 @@ void reportFromResultsFile(const std::string& path, const ResultsTable& table, R
     data.rows.push_back(row);
   }
   data.facts = {
-      {"Results file", path},
+      {"Results file", nameText(path)},
       {"Model", model.name},
       {"Steps", std::to_string(count)},
       {"What it holds", "P and M per device rate and source; the file keeps no precision measures, "

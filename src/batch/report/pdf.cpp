@@ -171,18 +171,14 @@ void table(PdfPage& page, const ReportData& data) {
   page.y += 6;
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 void renderReportPdf(const ReportData& data, std::string& pdf) {
   pdf.clear();
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &pdf, kPageWidth, kPageHeight);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, data.title.c_str());
-  cairo_t* cr = cairo_create(surface);
+  CairoSink sink{&pdf, false};
+  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPageWidth, kPageHeight));
+  cairo_pdf_surface_set_metadata(document.surface, CAIRO_PDF_METADATA_TITLE, data.title.c_str());
+  cairo_t* cr = document.cr;
   PdfPage page{cr, kMargin};
 
   paragraph(page, data.title, 15, kInk, kMargin, kContentWidth, true);
@@ -213,7 +209,5 @@ void renderReportPdf(const ReportData& data, std::string& pdf) {
   paragraph(page, notes, 8, kGrey);
 
   cairo_show_page(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
+  document.finish(sink);
 }

@@ -7,5 +7,6 @@
 
 #include "batch/report/report_data.h"
 
-// The PDF document as bytes.
+// The PDF document as bytes; throws std::bad_alloc when memory ran out and
+// std::runtime_error when cairo failed otherwise (see checkCairoDocument).
 void renderReportPdf(const ReportData& data, std::string& pdf);

@@ -15,13 +15,14 @@ constexpr double kPngScale = 2;
 }  // namespace
 
 bool writeReportFiles(const ReportData& data, std::string& problem) {
-  std::string bytes;
-  formatReportHtml(data, bytes);
-  if (!writeOutputFile(kReportNames[0], bytes, problem)) return false;
-  renderReportPdf(data, bytes);
-  if (!writeOutputFile(kReportNames[1], bytes, problem)) return false;
-  renderChartPng(data, ReportQuantity::P, kPngScale, bytes);
-  if (!writeOutputFile(kReportNames[2], bytes, problem)) return false;
-  renderChartPng(data, ReportQuantity::M, kPngScale, bytes);
-  return writeOutputFile(kReportNames[3], bytes, problem);
+  // Each made in memory as a whole and then written: a failure while it is
+  // made (memory running out, in cairo's or in ours) leaves no file of it.
+  return writeMadeFile(kReportNames[0], [&](std::string& bytes) { formatReportHtml(data, bytes); }, problem) &&
+         writeMadeFile(kReportNames[1], [&](std::string& bytes) { renderReportPdf(data, bytes); }, problem) &&
+         writeMadeFile(
+             kReportNames[2], [&](std::string& bytes) { renderChartPng(data, ReportQuantity::P, kPngScale, bytes); },
+             problem) &&
+         writeMadeFile(
+             kReportNames[3], [&](std::string& bytes) { renderChartPng(data, ReportQuantity::M, kPngScale, bytes); },
+             problem);
 }
