@@ -17,7 +17,11 @@ int runProgram() {
   // Driver 0 asks for detection; the display found is 640×480 in 16 colours.
   program.graphDriver = 0;
   InitGraph(program.graphDriver, program.graphMode, "");
-  setModelParams(100, 101, 92, 20, 1, 30, program.modelParams);
+  if (program.startParamsGiven) {
+    program.modelParams = program.startParams;
+  } else {
+    setModelParams(100, 101, 92, 20, 1, 30, program.modelParams);
+  }
 
   do {
     program.menuChoice = runMainMenu(program.modelParams);

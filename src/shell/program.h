@@ -25,6 +25,8 @@ struct ProgramData {
   std::int16_t graphMode;
   SweepModel sweepModel;         // zero-filled: the program's own model
   TextbookSettings textbook;     // the textbook model beyond the rates, when it is chosen
+  bool startParamsGiven;         // smo --model-file: start with `startParams`, not the defaults
+  ModelParams startParams;
 };
 
 // The one instance, zero-filled before the program runs.

@@ -5,11 +5,15 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "params/model_params.h"
 #include "platform/version.h"
+#include "textbook/variant_model.h"
 
 namespace {
 
@@ -89,6 +93,61 @@ std::string refusal(const std::string& what) {
   return line;
 }
 
+// A model file into the window program's textbook model: three exponential
+// or Erlang sources of one shape, constant service, fifo or lifo, refusing
+// the newcomer, at least one place. False with what does not fit in `what`.
+bool readWindowModelFile(const std::string& path, ProgramOptions& options, std::string& what) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    what = "cannot be read";
+    return false;
+  }
+  VariantModel m;
+  if (!readVariantModel(text.str(), m, what)) return false;
+  if (m.sourceCount != 3) {
+    what = "the window program's model has three sources; the file has " + std::to_string(m.sourceCount) +
+           " (smo-batch --model-file runs it)";
+    return false;
+  }
+  const int shape = m.interval[1].phases;
+  for (int k = 1; k <= 3; ++k) {
+    const Distribution& d = m.interval[k];
+    if ((d.kind != DistributionKind::exponential && d.kind != DistributionKind::erlang) || d.phases != shape) {
+      what = "sources[" + std::to_string(k) +
+             "]: the window program's sources have exponential or erlang intervals of one shape (smo-batch "
+             "--model-file runs the file)";
+      return false;
+    }
+  }
+  const char* unfit = nullptr;
+  if (m.service.kind != DistributionKind::constant) unfit = "service: the window program's device serves in a constant time";
+  if (m.discipline != Discipline::fifo && m.discipline != Discipline::lifo) unfit = "discipline: the window program takes fifo or lifo";
+  if (m.whenFull != WhenFull::refuse) unfit = "full: the window program refuses the newcomer";
+  if (m.capacity < 1) unfit = "capacity: the window program's buffer has at least one place";
+  if (unfit != nullptr) {
+    what = std::string(unfit) + " (smo-batch --model-file runs the file)";
+    return false;
+  }
+  Extended rate[4];
+  for (int k = 1; k <= 3; ++k) rate[k] = shape / m.interval[k].mean;
+  const Extended device = 1 / m.service.mean;
+  for (Extended r : {rate[1], rate[2], rate[3], device}) {
+    if (!(r < kStoredLimit)) {
+      what = "a rate beyond the largest the parameters hold";
+      return false;
+    }
+  }
+  options.fromModelFile = true;
+  options.model = SweepModel::textbook;
+  options.textbook = defaultTextbookSettings();
+  options.textbook.shape = shape;
+  options.textbook.capacity = m.capacity;
+  options.textbook.order = m.discipline == Discipline::fifo ? QueueOrder::fifo : QueueOrder::lifo;
+  setModelParams(rate[1], rate[2], rate[3], device, 1, device, options.startParams);
+  return true;
+}
+
 }  // namespace
 
 bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err, int& exitStatus,
@@ -99,6 +158,12 @@ bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, st
   app.footer(kFooter);
   app.allow_extras(true);  // refused below, in the program's own words
   declareOptions(app, options);
+  std::string modelFile;
+  app.add_option("--model-file", modelFile,
+                 "the textbook model of a model file (JSON) of three exponential or\n"
+                 "erlang sources of one shape, constant service, fifo or lifo, refusing:\n"
+                 "its rates are the parameters smo starts with (see the README)")
+      ->option_text("FILE");
 
   try {
     app.parse(argc, argv);
@@ -124,10 +189,28 @@ bool readProgramOptions(int argc, const char* const* argv, std::ostream& out, st
     exitStatus = 2;
     return false;
   }
+  if (!modelFile.empty() || app.count("--model-file") != 0) {
+    if (app.count("--model") != 0 && options.model == SweepModel::program) {
+      err << refusal("--model-file describes the textbook model, so --model program cannot go with it") << "\n";
+      exitStatus = 2;
+      return false;
+    }
+    std::string what;
+    if (!readWindowModelFile(modelFile, options, what)) {
+      err << refusal("--model-file \"" + modelFile + "\": " + what) << "\n";
+      exitStatus = 2;
+      return false;
+    }
+  }
   return true;
 }
 
 void applyProgramOptions(const ProgramOptions& options, ProgramData& data) {
   data.sweepModel = options.model;
   if (options.model == SweepModel::textbook) data.textbook = defaultTextbookSettings();
+  if (options.fromModelFile) {
+    data.textbook = options.textbook;
+    data.startParams = options.startParams;
+    data.startParamsGiven = true;
+  }
 }

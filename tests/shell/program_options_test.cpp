@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/version.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -111,6 +113,69 @@ TEST(ProgramOptions, ModelChoosesTheSweepsModel) {
   EXPECT_NE(bad.err.find("--model"), std::string::npos) << bad.err;
   EXPECT_EQ(bad.err.back(), '\n');
   EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1);  // one line
+}
+
+// --model-file: a file of three Erlang sources of one shape, constant
+// service, fifo or lifo and refusing becomes the textbook model's settings
+// and the parameters smo starts with (phase rate = phases / mean interval,
+// the device rate as the whole range); anything the window's model cannot
+// run is refused in one line naming the field.
+TEST(ProgramOptions, AModelFileOfThreeSourcesSetsTheTextbookModel) {
+  ScratchDirectory dir;
+  const auto write = [](const char* text) { std::ofstream("variant.json") << text; };
+  write(R"({"sources": [{"distribution": "erlang", "phases": 2, "mean": 0.02},
+                         {"distribution": "erlang", "phases": 2, "rate": 40},
+                         {"distribution": "erlang", "phases": 2, "mean": 0.1}],
+            "service": {"distribution": "constant", "rate": 25}, "capacity": 6, "discipline": "fifo"})");
+  std::vector<const char*> args = {"smo", "--model-file", "variant.json"};
+  std::ostringstream out, err;
+  int status = -1;
+  ProgramOptions options;
+  ASSERT_TRUE(readProgramOptions(static_cast<int>(args.size()), args.data(), out, err, status, options)) << err.str();
+  ProgramData data{};
+  applyProgramOptions(options, data);
+  EXPECT_EQ(data.sweepModel, SweepModel::textbook);
+  EXPECT_EQ(data.textbook.shape, 2);
+  EXPECT_EQ(data.textbook.capacity, 6);
+  EXPECT_EQ(data.textbook.order, QueueOrder::fifo);
+  EXPECT_TRUE(data.startParamsGiven);
+  EXPECT_EQ(data.startParams.sourceRate[1].value(), Real(100.0L).value());
+  EXPECT_EQ(data.startParams.sourceRate[2].value(), Real(80.0L).value());
+  EXPECT_EQ(data.startParams.sourceRate[3].value(), Real(20.0L).value());
+  EXPECT_EQ(data.startParams.rateFrom.value(), Real(25.0L).value());
+  EXPECT_EQ(data.startParams.rateTo.value(), Real(25.0L).value());
+
+  struct Row {
+    const char* text;
+    const char* named;
+  } rows[] = {
+      {R"({"sources": [{"distribution": "exponential", "rate": 1}], "service": {"distribution": "constant", "rate": 2}})",
+       "has three sources; the file has 1"},
+      {R"({"sources": [{"distribution": "erlang", "phases": 2, "rate": 1}, {"distribution": "erlang", "phases": 3, "rate": 1},
+                       {"distribution": "erlang", "phases": 2, "rate": 1}], "service": {"distribution": "constant", "rate": 2}})",
+       "sources[2]: the window program's sources have exponential or erlang intervals of one shape"},
+      {R"({"sources": [{"distribution": "exponential", "rate": 1}, {"distribution": "exponential", "rate": 1},
+                       {"distribution": "exponential", "rate": 1}], "service": {"distribution": "exponential", "rate": 2}})",
+       "service: the window program's device serves in a constant time"},
+      {R"({"sources": [{"distribution": "exponential", "rate": 1}, {"distribution": "exponential", "rate": 1},
+                       {"distribution": "exponential", "rate": 1}], "service": {"distribution": "constant", "rate": 2},
+           "full": "displace-newest"})",
+       "full: the window program refuses the newcomer"},
+      {R"({"sources": 3})", "sources: must be a list of 1 to 16"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    write(row.text);
+    const Outcome outcome = read({"--model-file", "variant.json"});
+    EXPECT_FALSE(outcome.start);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.find("smo: --model-file \"variant.json\": "), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(row.named), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1);  // one line
+  }
+  const Outcome mixed = read({"--model", "program", "--model-file", "variant.json"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.err.find("--model program cannot go with it"), std::string::npos) << mixed.err;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/number_text.h"
 #include "results/results_file.h"
+#include "shell/program_options.h"
 #include "support/scratch_directory.h"
 #include "support/screen_test.h"
 
@@ -87,6 +90,36 @@ TEST_F(ProgramTest, DefaultSweepThenSixChartsThenExit) {
       }
     }
   }
+}
+
+// smo --model-file: the program starts with the file's rates and runs the
+// textbook model's sweep at its one device rate.
+TEST_F(ProgramTest, AModelFileGivesTheParametersItStartsWith) {
+  std::ofstream("variant.json") << R"({"sources": [{"distribution": "erlang", "phases": 2, "mean": 0.02},
+      {"distribution": "erlang", "phases": 2, "mean": 0.025}, {"distribution": "erlang", "phases": 2, "mean": 0.1}],
+      "service": {"distribution": "constant", "rate": 80}, "capacity": 3, "discipline": "fifo"})";
+  const char* args[] = {"smo", "--model-file", "variant.json"};
+  std::ostringstream out, err;
+  int status = -1;
+  ProgramOptions options;
+  ASSERT_TRUE(readProgramOptions(3, args, out, err, status, options)) << err.str();
+  program = ProgramData{};
+  applyProgramOptions(options, program);
+  writeFileBytes("fileout.dat", {});
+  backend.pressKeys({kKeyExtended, kScanRight, kKeyEnter});  // "Начать моделирование"
+  backend.pressKey(kKeyEnter);                                 // the start prompt
+  backend.pressKey(kKeyEnter, kNever);                         // the one closing prompt
+  backend.pressKeys({kKeyExtended, kScanLeft, kKeyEnter});  // from the first item left to "Выход"
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(backend.keysLeft(), 0u);
+  EXPECT_EQ(program.modelParams.sourceRate[1].value(), Real(100.0L).value());
+  EXPECT_EQ(program.modelParams.sourceRate[2].value(), Real(80.0L).value());
+  EXPECT_EQ(program.modelParams.sourceRate[3].value(), Real(20.0L).value());
+  ResultsTable saved{};
+  ASSERT_EQ(loadResults(saved), LoadProblem::none);
+  EXPECT_EQ(saved.count, 1);
+  EXPECT_EQ(saved.rate[1].value(), 80);
+  program = ProgramData{};
 }
 
 }  // namespace
