@@ -3,19 +3,22 @@
 // /smo and keeps it), then start-up and the main menu until "Выход", as in
 // the window. The page talks to the program through the functions below.
 //
-// With the arguments --web-bench EVENTS the page's benchmark runs instead:
-// one realization at device rate 100 (sources 100, 101, 92, the time of day
-// fixed at 12:34:56.78), live on the page through this backend, stopped by
-// an Esc after EVENTS keyboard polls, and the same through the headless
-// backend; it prints the events per second of each.
+// With the arguments --web-bench EVENTS ROUNDS the page's benchmark runs
+// instead: one realization at device rate 100 (sources 100, 101, 92, the
+// time of day fixed at 12:34:56.78) through the headless backend and one
+// live on the page through this backend, each stopped by an Esc after
+// EVENTS keyboard polls, ROUNDS times in turn; it prints the median events
+// per second of each.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/cp866.h"
 #include "platform/framebuffer.h"
@@ -53,15 +56,28 @@ double benchRealization(Backend& through, std::uint64_t polls, HeadlessBackend* 
   return events / ((end - start) / 1000);
 }
 
-int runBenchmark(std::uint64_t polls) {
+double median(std::vector<double> rates) {
+  std::sort(rates.begin(), rates.end());
+  return rates[rates.size() / 2];
+}
+
+// The two runs take turns, round after round, and each figure is the median
+// of its rounds, so other work on the machine moves them little.
+int runBenchmark(std::uint64_t polls, int rounds) {
   backend.fixClock({12, 34, 56, 78});
   backend.openDisplay();
-  HeadlessBackend headless;
-  headless.setTimeOfDay({12, 34, 56, 78});
-  headless.pressKey(kKeyEsc, polls);
-  headless.setDefaultKey(kKeyEnter);
-  std::printf("smo-bench headless %.0f\n", benchRealization(headless, polls, &headless));
-  std::printf("smo-bench page %.0f\n", benchRealization(backend, polls, nullptr));
+  std::vector<double> headlessRates, pageRates;
+  for (int round = 0; round < rounds; ++round) {
+    HeadlessBackend headless;
+    headless.setTimeOfDay({12, 34, 56, 78});
+    headless.pressKey(kKeyEsc, polls);
+    headless.setDefaultKey(kKeyEnter);
+    headlessRates.push_back(benchRealization(headless, polls, &headless));
+    pageRates.push_back(benchRealization(backend, polls, nullptr));
+    std::printf("round %d: headless %.0f page %.0f\n", round + 1, headlessRates.back(), pageRates.back());
+  }
+  std::printf("smo-bench headless %.0f\n", median(headlessRates));
+  std::printf("smo-bench page %.0f\n", median(pageRates));
   return 0;
 }
 
@@ -112,7 +128,8 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t smo_web_tone_count() { return backend.toneCou
 }  // extern "C"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--web-bench") == 0) return runBenchmark(std::strtoull(argv[2], nullptr, 10));
+  if (argc == 4 && std::strcmp(argv[1], "--web-bench") == 0)
+    return runBenchmark(std::strtoull(argv[2], nullptr, 10), std::max(1, std::atoi(argv[3])));
   ProgramOptions options;
   int exitStatus = 0;
   if (!readProgramOptions(argc, argv, std::cout, std::cerr, exitStatus, options)) return exitStatus;

@@ -251,6 +251,26 @@ Module['smoPage'] = (function () {
     window.addEventListener('pagehide', syncIfChanged);
   }
 
+  // Gives the browser the turn and calls `resume` once its pending tasks
+  // (keys, painting, storing) have run.
+  var turnChannel = typeof MessageChannel != 'undefined' ? new MessageChannel() : null;
+  var resumeTurn = null;
+  if (turnChannel) {
+    turnChannel.port1.onmessage = function () {
+      var resume = resumeTurn;
+      resumeTurn = null;
+      if (resume) resume();
+    };
+  }
+  function yieldTurn(resume) {
+    if (!turnChannel) {
+      setTimeout(resume, 0);
+      return;
+    }
+    resumeTurn = resume;
+    turnChannel.port2.postMessage(0);
+  }
+
   // A file of the folder as base64, or null when it is not there (for the
   // page's tests).
   function fileBase64(name) {
@@ -266,7 +286,7 @@ Module['smoPage'] = (function () {
 
   return {
     open: open, close: close, present: present, sound: sound, timeOfDay: timeOfDay,
-    status: status, syncFiles: syncFiles, connectPage: connectPage, toneLog: toneLog, fileBase64: fileBase64
+    status: status, syncFiles: syncFiles, yieldTurn: yieldTurn, connectPage: connectPage, toneLog: toneLog, fileBase64: fileBase64
   };
 })();
 

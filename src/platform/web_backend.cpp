@@ -31,6 +31,9 @@ EM_JS(void, smoPagePresent, (const std::uint8_t* pixels, const std::uint8_t* pal
       { Module.smoPage.present(pixels, palette); });
 EM_JS(void, smoPageSound, (unsigned hz), { Module.smoPage.sound(hz); });
 EM_JS(double, smoPageTimeOfDay, (), { return Module.smoPage.timeOfDay(); });
+// The turn to the browser while a realization polls: back as soon as the
+// page's pending tasks have run (a timer would wait 4 ms at least).
+EM_JS(void, smoPageYield, (), { Asyncify.handleSleep(function (wakeUp) { Module.smoPage.yieldTurn(wakeUp); }); });
 
 WebBackend::WebBackend()
     : shown_(new std::uint8_t[kScreenWidth * kScreenHeight]), tones_(new std::uint32_t[2 * kMaxTones]) {}
@@ -126,7 +129,11 @@ void WebBackend::fixClock(TimeOfDay time) {
 }
 
 void WebBackend::giveTurn(unsigned milliseconds) {
-  emscripten_sleep(milliseconds);
+  if (milliseconds == 0) {
+    smoPageYield();
+  } else {
+    emscripten_sleep(milliseconds);
+  }
   lastTurnMs_ = emscripten_get_now();
 }
 

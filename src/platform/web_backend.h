@@ -4,9 +4,11 @@
 // of day from the browser's clock.
 //
 // The program's waits block as they do on the desktop: a key poll, a
-// prompt or a delay that must let the browser run gives it the turn with
-// emscripten_sleep (the build runs with ASYNCIFY), during which the page
-// delivers keys (smo_web_key), paints and stores the files. While a
+// prompt or a delay that must let the browser run gives it the turn (the
+// build runs with ASYNCIFY: emscripten_sleep for prompts and delays, and a
+// turn that comes back as soon as the page's pending tasks have run for the
+// polls), during which the page delivers keys (smo_web_key), paints and
+// stores the files. While a
 // realization polls the keyboard the picture is shown at most 30 times a
 // second, as in the window.
 //

@@ -11,7 +11,7 @@
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {dirname, extname, join, normalize} from 'node:path';
@@ -109,6 +109,9 @@ after(async () => {
 
 // ---- Looking at the page ------------------------------------------------------
 async function waitsBegun() { return page.evaluate("Module.calledRun ? Module._smo_web_waits() : -1"); }
+// The page's key reads are counted from this one on where the desktop
+// program's run started later than the page's.
+let readOffset = 0;
 
 // The canvas as colour numbers (255 for a colour outside the palette).
 async function canvasFrame() {
@@ -144,7 +147,7 @@ async function expectFrameAtRead(read, expected, what, fromRow = 0, toRow = 479)
   const start = Date.now();
   let difference = 'not reached';
   for (;;) {
-    const waits = await waitsBegun();
+    const waits = (await waitsBegun()) - readOffset;
     if (waits > read + 1) assert.fail(`${what}: the program read past key ${read} (${waits} reads)`);
     if (waits === read + 1) {
       difference = firstDifference(await canvasFrame(), expected, fromRow, toRow);
@@ -246,6 +249,52 @@ test('the browser tests', async (t) => {
     const ref = reference(RESULTS, sweepRef.folder);
     const end = await typeKeys(RESULTS, ref, 0, 'the results after a reload');
     await expectFrameAtRead(end, ref.frame(end), 'the menu after the charts');
+  });
+
+  await t.test('a laststat.rez opened from disk is what the results view shows; another file is refused', async () => {
+    const stored = await pageFile('laststat.rez');
+    const folder = mkdtempSync(join(tmpdir(), 'smo-web-open-'));
+    temporaries.push(folder);
+    const open = async (path) => {
+      const {root} = await page.send('DOM.getDocument');
+      const {nodeId} = await page.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#open-laststat'});
+      await page.send('DOM.setFileInputFiles', {nodeId, files: [path]});
+    };
+    const waitForStatus = async (pattern) => {
+      const start = Date.now();
+      let text = '';
+      while (!pattern.test(text = await page.evaluate("document.getElementById('status').textContent"))) {
+        if (Date.now() - start > GUARD_MS) assert.fail(`the status line says "${text}"`);
+        await sleep(50);
+      }
+      return text;
+    };
+    // A file of another size: one line, and the stored results stay.
+    writeFileSync(join(folder, 'notes.txt'), 'not a results file\n');
+    await open(join(folder, 'notes.txt'));
+    assert.match(await waitForStatus(/notes\.txt/), /1134/);
+    assert.ok((await pageFile('laststat.rez')).equals(stored), 'the stored results were kept');
+    // The results of another sweep: the page's results view shows them as
+    // the desktop program does.
+    execFileSync(smoBatch, ['--clock', '01:02:03.04', '--from', '20', '--to', '25', '--out', folder], {stdio: 'ignore'});
+    await open(join(folder, 'laststat.rez'));
+    await waitForStatus(/laststat\.rez .*загружен/);
+    assert.ok((await pageFile('laststat.rez')).equals(readFileSync(join(folder, 'laststat.rez'))));
+    const ref = reference(RESULTS, folder);
+    readOffset = (await waitsBegun()) - 1;  // the menu's read, the desktop program's first
+    const end = await typeKeys(RESULTS, ref, 0, 'the results opened from disk');
+    await expectFrameAtRead(end, ref.frame(end), 'the menu after the charts');
+    readOffset = 0;
+  });
+
+  await t.test('the N key stops the sweep in the Russian layout too, where it types т', async () => {
+    // The desktop program answers the first realization's question with n.
+    const ref = reference(['right', 'enter', 'enter', 'n']);
+    await openPage();
+    const at = await typeKeys(['right', 'enter', 'enter'], ref, 0, 'a sweep');
+    await expectFrameAtRead(at, ref.frame(at), 'the question after the first realization');
+    await page.press({key: 'т', code: 'KeyN', text: 'т', keyCode: 78});
+    await expectFrameAtRead(at + 1, ref.frame(at + 1), 'the menu after the stopped sweep');
   });
 
   await t.test('Esc during a realization gives the early-exit screen and its tone', async () => {
