@@ -13,6 +13,7 @@
 
 #include "batch/command_sequence.h"
 #include "batch/export/csv.h"
+#include "batch/export/real_text.h"
 #include "batch/export/json.h"
 #include "batch/export/output_file.h"
 #include "batch/messages.h"
@@ -61,6 +62,19 @@ bool readShownFile(const std::string& path, ResultsTable& table, std::string& pr
   return loaded == LoadProblem::none;
 }
 
+// A range that ends below its start sweeps its first device rate alone, as
+// smo's sweep does; said in one line, since it may be a slip.
+void noteRangeBelowStart(const BatchOptions& options) {
+  if (!options.modelFile.empty() && !options.variantSweep) return;  // the model file's own rates
+  const ModelParams& params = options.params;
+  if (!(params.rateFrom > params.rateTo)) return;
+  const std::string from = storedRealText(params.rateFrom);
+  std::fprintf(stderr, "%s\n",
+               problemLine("--from " + from + " is above --to " + storedRealText(params.rateTo) +
+                           ", so the sweep runs device rate " + from + " alone, as smo's sweep does")
+                   .c_str());
+}
+
 int showResults(const BatchOptions& options) {
   const auto started = std::chrono::system_clock::now();
   const std::string& path = options.showFile;
@@ -78,8 +92,9 @@ int showResults(const BatchOptions& options) {
   };
   command.report = [&](ReportData& report) { reportFromResultsFile(path, table, report); };
   command.close = [&] {
-    std::fprintf(stderr, "%d steps from %s; %s, %s and the charts are in %s\n", static_cast<int>(table.count),
-                 nameText(path).c_str(), kCsvName, kJsonName, nameText(options.outDir).c_str());
+    std::fprintf(stderr, "%s from %s; %s, %s and the charts are in %s\n",
+                 counted(table.count, "step", "steps").c_str(), nameText(path).c_str(), kCsvName, kJsonName,
+                 nameText(options.outDir).c_str());
     return 0;
   };
   return runCommand(options, command);
@@ -97,10 +112,12 @@ int runBatchCommand(int argc, const char* const* argv) {
     case BatchCommand::refuse:
       return endCommand(kBatchRefused, request.text);
     case BatchCommand::runSweep: {
+      noteRangeBelowStart(request.options);
       const OutputSignalGuard removeTemporariesOnSignal;
       return runSweep(request.options);
     }
     case BatchCommand::runReplications: {
+      noteRangeBelowStart(request.options);
       const OutputSignalGuard removeTemporariesOnSignal;  // the children inherit it
       return runReplications(request.options);
     }

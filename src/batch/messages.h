@@ -13,6 +13,8 @@ constexpr const char* kBatchName = "smo-batch";
 std::string problemLine(std::string_view what);
 // "\"<text>\"", escaped.
 std::string inQuotes(std::string_view text);
+// "1 realization", "2 realizations": a count with its noun in the number it takes.
+std::string counted(long long count, std::string_view singular, std::string_view plural);
 // A name the user gave (a file, a folder) as it is said outside quotes, in
 // the closing lines, in run.json and in the report: escaped.
 std::string nameText(std::string_view name);

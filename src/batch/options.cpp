@@ -13,13 +13,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "batch/exact_values.h"
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"
 #include "params/model_params.h"
+#include "platform/help_text.h"
 #include "platform/number_text.h"
 #include "platform/version.h"
 #include "shell/sweep_check.h"
@@ -429,7 +432,13 @@ enum class Part { command, modelFile, model, sweep };
 // The models an option applies to.
 enum class Models { both, textbookOnly };
 
-// Every option, in the order the help lists them.
+// The groups of the help, in the order it lists them.
+enum class HelpGroup { sweep, textbook, modelFile, replications, output };
+constexpr const char* kGroupHeadings[] = {
+    "The sweep:", "The textbook model (with --model textbook):", "Model files:",
+    "Replications:", "Output:"};
+
+// Every option; the help lists them group by group, in this order.
 struct OptionDef {
   const char* name;
   const char* valueName;    // the form of its value in the help; nullptr: a flag, given or not
@@ -439,50 +448,55 @@ struct OptionDef {
   Part part;
   Models models;
   Reader read;
+  HelpGroup group;
 };
 
 const OptionDef kOptions[kOptionCount] = {
-    {"--sources", "L1,L2,L3", "phase rates of sources 1, 2, 3 (an arrival interval is --shape phases)",
-     "100,101,92", "100,101,92", Part::sweep,
-     Models::both, &readSourcesOption},
-    {"--from", "R", "device rate of the first realization", "20", "20", Part::sweep, Models::both, &readFrom},
-    {"--to", "R", "device rate at which the sweep ends", "30", "30", Part::sweep, Models::both, &readTo},
-    {"--step", "R", "increase of the device rate per realization", "1", "1", Part::sweep, Models::both, &readStep},
-    {"--clock", "HH:MM:SS.CC", "time of day to seed from (default: system clock)", nullptr, "12:34:56.78",
-     Part::sweep, Models::both, &readClockOption},
+    {"--sources", "L1,L2,L3", "phase rates of sources 1, 2, 3; an arrival interval is --shape phases",
+     "100,101,92", "100,101,92", Part::sweep, Models::both, &readSourcesOption, HelpGroup::sweep},
+    {"--from", "R", "device rate (service rate) of the first realization", "20", "20", Part::sweep, Models::both,
+     &readFrom, HelpGroup::sweep},
+    {"--to", "R", "device rate at which the sweep ends", "30", "30", Part::sweep, Models::both, &readTo,
+     HelpGroup::sweep},
+    {"--step", "R", "increase of the device rate per realization", "1", "1", Part::sweep, Models::both, &readStep,
+     HelpGroup::sweep},
+    {"--clock", "HH:MM:SS.CC", "time of day to seed from (default: the system clock)", nullptr, "12:34:56.78",
+     Part::sweep, Models::both, &readClockOption, HelpGroup::sweep},
     {"--max-events", "N", "cap on the events of each realization; 0: no cap", "100000000", "1000000", Part::sweep,
-     Models::both, &readMaxEvents},
+     Models::both, &readMaxEvents, HelpGroup::sweep},
     {"--replications", "N", "independent sweeps, summarized with 95% intervals", nullptr, "8", Part::sweep,
-     Models::both, &readReplications},
+     Models::both, &readReplications, HelpGroup::replications},
     {"--jobs", "J", "replications run at once (default: one per processor)", nullptr, "4", Part::sweep, Models::both,
-     &readJobs},
-    {"--out", "DIR", "folder the files are written into", ".", "results", Part::command, Models::both, &readOut},
+     &readJobs, HelpGroup::replications},
+    {"--out", "DIR", "folder the files are written into, made with its parents when missing", ".", "results",
+     Part::command, Models::both, &readOut, HelpGroup::output},
     {"--show", "FILE", "export a saved laststat.rez; runs nothing", nullptr, "results/laststat.rez", Part::command,
-     Models::both, &readShow},
-    {"--model", "program|textbook", "the model the sweep runs (see below)", "program", "textbook", Part::model,
-     Models::both, &readModel},
-    {"--shape", "N", "textbook model: exponential phases per arrival interval", "3", "3", Part::model,
-     Models::textbookOnly, &readShape},
-    {"--capacity", "N", "textbook model: places in the buffer", "4", "4", Part::model, Models::textbookOnly,
-     &readCapacity},
-    {"--order", "lifo|fifo", "textbook model: which waiting request the device takes", "lifo", "fifo", Part::model,
-     Models::textbookOnly, &readOrder},
-    {"--precision", "X", "textbook model: relative 95% half-width each P and M must reach", "0.1", "0.05",
-     Part::model, Models::textbookOnly, &readPrecision},
-    {"--seed", "N", "textbook model: seed of the random numbers (default: the time of day)", nullptr, "1",
-     Part::model, Models::textbookOnly, &readSeed},
-    {"--arrival-rates", "A1,A2,A3", "textbook model: arrival rates instead of --sources; phase rate = A x shape",
-     nullptr, "33,33,30", Part::sweep, Models::textbookOnly, &readArrivalRates},
-    {"--model-file", "FILE", "textbook model of a variant described in FILE (JSON; see the README)", nullptr,
-     "variant.json", Part::modelFile, Models::both, &readModelFile},
-    {"--report", nullptr, "write report.html and report.pdf as well", nullptr, nullptr, Part::command, Models::both,
-     &readReport},
-    {"--exact", nullptr, "textbook model: the exact P and M beside the simulated ones in results.csv", nullptr,
-     nullptr, Part::model, Models::textbookOnly, &readExact},
-    {"--exact-only", nullptr, "textbook model: the exact P and M over the range, nothing simulated", nullptr,
-     nullptr, Part::model, Models::textbookOnly, &readExactOnly},
+     Models::both, &readShow, HelpGroup::output},
+    {"--model", "program|textbook", "the model the sweep runs; see Two models below", "program", "textbook", Part::model,
+     Models::both, &readModel, HelpGroup::sweep},
+    {"--shape", "N", "exponential phases per arrival interval", "3", "3", Part::model, Models::textbookOnly,
+     &readShape, HelpGroup::textbook},
+    {"--capacity", "N", "places in the buffer", "4", "4", Part::model, Models::textbookOnly, &readCapacity,
+     HelpGroup::textbook},
+    {"--order", "lifo|fifo", "which waiting request the device takes", "lifo", "fifo", Part::model,
+     Models::textbookOnly, &readOrder, HelpGroup::textbook},
+    {"--precision", "X", "relative 95% half-width each P and M must reach", "0.1", "0.05", Part::model,
+     Models::textbookOnly, &readPrecision, HelpGroup::textbook},
+    {"--seed", "N", "seed of the random numbers (default: the time of day)", nullptr, "1", Part::model,
+     Models::textbookOnly, &readSeed, HelpGroup::textbook},
+    {"--arrival-rates", "A1,A2,A3", "arrival rates instead of --sources; phase rate = A x shape", nullptr,
+     "33,33,30", Part::sweep, Models::textbookOnly, &readArrivalRates, HelpGroup::textbook},
+    {"--model-file", "FILE", "the textbook model of a variant described in FILE (JSON; see the README)", nullptr,
+     "variant.json", Part::modelFile, Models::both, &readModelFile, HelpGroup::modelFile},
+    {"--report", nullptr,
+     "write report.html and report.pdf as well, and each chart as PNG, SVG and PDF for documents", nullptr,
+     nullptr, Part::command, Models::both, &readReport, HelpGroup::output},
+    {"--exact", nullptr, "the exact P and M beside the simulated ones in results.csv", nullptr, nullptr, Part::model,
+     Models::textbookOnly, &readExact, HelpGroup::textbook},
+    {"--exact-only", nullptr, "the exact P and M over the range, nothing simulated", nullptr, nullptr, Part::model,
+     Models::textbookOnly, &readExactOnly, HelpGroup::textbook},
     {"--log-p", nullptr, "the report's P on a log axis (the textbook model's when P spans decades)", nullptr,
-     nullptr, Part::command, Models::both, &readLogP},
+     nullptr, Part::command, Models::both, &readLogP, HelpGroup::output},
 };
 
 const char* optionName(int id) { return kOptions[id].name; }
@@ -580,100 +594,169 @@ std::string parseErrorLine(const CLI::ParseError& error, const CLI::App& app) {
   return problemLine(line + kHelpHint);
 }
 
-constexpr const char* kDescription =
-    "smo-batch runs the rate sweep of smo without a window: one realization of the\n"
-    "queueing model per device rate, from --from in steps of --step until the rate\n"
-    "reaches --to, each until its precision is good enough, every prompt answered\n"
-    "with \"go on\". It writes the program's own files, a CSV table, a record of\n"
-    "the run and the six result charts.\n";
+// ---- The help, made from the table -------------------------------------------
 
-constexpr const char* kFooter =
-    "Numbers are read as the parameter screen reads them: 20, 0.5, 2.5E1.\n"
-    "--clock fixes the time of day every realization seeds its random numbers from,\n"
-    "so a run can be repeated bit for bit; without it the system clock is read.\n"
-    "--max-events ends a realization that has not met its stopping rule after N\n"
-    "events; it is recorded like the others and marked capped, and the sweep goes on.\n"
-    "The default cap, 100000000 events, is a few seconds of one realization, so a\n"
-    "run always ends; --max-events 0 runs every realization until its rule is met,\n"
-    "which with the default sources takes minutes above a device rate of about 110\n"
-    "and hours above about 150, as refusals grow rare.\n"
-    "--replications N runs N independent sweeps of the same parameters, each at its\n"
-    "own fixed clock derived from --clock (or from the system clock), in folders\n"
-    "rep-001, rep-002, ... of --out, at most --jobs at a time, and writes summary.csv:\n"
-    "per device rate the mean of P1..P3 and M1..M3 over the replications with the\n"
-    "half-width of its 95% confidence interval, and how many were capped there.\n"
-    "run.json names each replication's clock, to rerun it alone with --clock. With\n"
-    "the textbook model each replication has its own --seed instead, derived from\n"
-    "--seed (or the clock), and run.json names those.\n"
-    "\n"
-    "Two models. program (the default) is smo's own: every pending interval is kept\n"
-    "as drawn and not reduced by the time that passes, and an idle device discards\n"
-    "them. textbook: the sources run on whatever the device does, every event\n"
-    "happens at its own time, in double precision; --shape phases per arrival\n"
-    "interval, --capacity places, --order lifo or fifo. Each realization runs until\n"
-    "the 95% half-width of every P and M (batch means) is below --precision times\n"
-    "its value. With --seed N the realization at a device rate draws the same\n"
-    "numbers in every run; without it the time of day seeds it. --sources gives\n"
-    "each source's phase rate: with --shape N its arrival rate is the phase rate\n"
-    "over N, so a new shape changes the load; --arrival-rates A1,A2,A3 holds the\n"
-    "arrival rates instead (phase rate A x N). --exact adds the exact P1..P3 and\n"
-    "M1..M3 of the textbook model to results.csv (a value too small for a double\n"
-    "to keep reads <1e-290) and compares them on stdout\n"
-    "(with --replications, the means over the replications, and summary.csv gets\n"
-    "them too); --exact-only computes them without simulating, at up to 1000\n"
-    "device rates (results.csv, run.json, the report, the table on stdout; the six\n"
-    "screen charts only up to 20 rates, laststat.rez never).\n"
-    "In the textbook model's results.csv and summary.csv, noInterval names the\n"
-    "values without a 95% interval (an M of last-in first-out under heavy load, a\n"
-    "P of no refusal, a source with too few requests; one with none is left\n"
-    "empty), and P1bound..P3bound give the 95% upper bound of a P with no refusal\n"
-    "(1 - 0.05^(1/n) for n requests, about 3/n). --log-p draws the report's P on\n"
-    "a log axis; the textbook model's report does so when P spans two decades.\n"
-    "\n"
-    "Files written into --out (a missing folder is made):\n"
-    "  laststat.rez    the sweep's results, byte for byte as smo saves them\n"
-    "  fileout.dat     six lines appended per realization, as smo appends them\n"
-    "  results.csv     one row per device rate: rate, P1..P3, M1..M3, relErrP1..3,\n"
-    "                  relErrM1..3, arrivals1..3, refusals1..3, events, modelTime,\n"
-    "                  \"converged\" or \"capped\", and the values left empty because\n"
-    "                  the realization never recomputed them\n"
-    "  run.json        how the run was made: version, parameters, clock, cap, times\n"
-    "  chart-P1.png .. chart-M3.png   the six result charts, as smo draws them\n"
-    "  report.html, report.pdf   with --report: what was run, P and M of the three\n"
-    "                  sources against the device rate with their bars, and the\n"
-    "                  table of results, to read on any screen and to print\n"
-    "  report-P.png, report-M.png   with --report: the report's two charts\n"
-    "--show FILE runs nothing: it writes results.csv (rate, P and M; the columns a\n"
-    "results file does not hold left empty), run.json and the charts from a saved\n"
-    "laststat.rez, and with --report the report of it.\n"
-    "\n"
-    "--study FILE runs a study: the sweeps of every combination of the values a JSON\n"
-    "file lists, each replication of each a unit in DIR/<scenario>/rep-NNN of --out,\n"
-    "then merges them into study.csv and study.json. Run again, it resumes where it\n"
-    "stopped. With it: --jobs J (units at once), --status, --units (those still to\n"
-    "run), --unit K (unit K alone), --merge, --report, --slurm (a Slurm job array\n"
-    "and a merge job after it) with --slurm-option OPTION and --dry-run.\n"
-    "\n"
-    "Progress goes to stderr: one line per realization, a live bar on a terminal,\n"
-    "and otherwise a line about every 10 seconds of a long realization.\n"
-    "\n"
-    "Exit status:\n"
-    "  0         done\n"
-    "  1         results.csv, run.json, a chart or a report file could not be\n"
-    "            written\n"
-    "  2         refused, with nothing written: a bad option, parameters a sweep\n"
-    "            cannot run, an output folder or file that cannot be written, a\n"
-    "            missing or damaged results file for --show\n"
-    "  3         a replication failed; summary.csv holds the others\n"
-    "  130, 143  stopped by SIGINT or SIGTERM: a sweep first writes results.csv\n"
-    "            and run.json of the realizations that finished, replications\n"
-    "            summary.csv of those that finished (run.json says where it\n"
-    "            stopped); a second signal ends at once; every file is whole\n"
-    "            or absent, never cut\n"
-    "  other     after the program's own report \"Runtime error NNN at ...\" when\n"
-    "            writing laststat.rez or fileout.dat failed, NNN: 3 path not found,\n"
-    "            5 access denied, 101 disk full, 205 a number too large to be\n"
-    "            stored, others the system's own error code";
+constexpr const char* kUsage =
+    "Usage: smo-batch [OPTIONS]\n"
+    "  or:  smo-batch --show FILE [--out DIR] [--report]\n"
+    "  or:  smo-batch --study FILE [--out DIR] [--jobs J] [STUDY OPTIONS]\n";
+
+constexpr const char* kDescription =
+    "smo-batch runs the rate sweep of smo without a window: one realization (one simulation run) of the "
+    "queueing model per device rate, from --from in steps of --step until the rate reaches --to, each until "
+    "its precision is good enough, every prompt answered with \"go on\". It writes the program's own files, a "
+    "CSV table, a record of the run and the six result charts, and with --report a report to read and print.";
+
+// The study's options: read by the study command, listed here with the others.
+const HelpRow kStudyRows[] = {
+    {"--study FILE", "run the sweeps of every combination of the values a JSON file lists, each replication "
+                     "of each a unit in <scenario>/rep-NNN of --out; run again, it resumes where it stopped"},
+    {"--jobs J", "units run at once (default: one per processor)"},
+    {"--status", "the units done, pending, failed and running, each failed one with its reason"},
+    {"--units", "the units still to run, one number a line (for GNU parallel)"},
+    {"--unit K", "run unit K alone"},
+    {"--merge", "merge the finished units into study.csv and study.json"},
+    {"--report", "with a run, --merge or --slurm: the study's report as well"},
+    {"--slurm", "submit a Slurm job array of the units still to run, at most --jobs at once, and a merge job "
+                "after it"},
+    {"--slurm-option OPTION", "an #SBATCH line of both scripts, as \"--partition=short\"; once per line"},
+    {"--dry-run", "with --slurm: write the scripts and print the sbatch commands, submit nothing"},
+};
+
+constexpr const char* kNotes[] = {
+    "Numbers are read as the parameter screen reads them: 20, 0.5, 2.5E1. The time unit is arbitrary and the "
+    "same for every rate: a device rate of 20 serves 20 requests per unit of time, a source rate of 100 makes "
+    "100 phases per unit, so one request per --shape (3) phases.",
+    // No note starts with an option: help2man would take it for one.
+    "With --clock, the time of day every realization seeds its random numbers from is fixed, so a run can be "
+    "repeated bit for bit; without it the system clock is read.",
+    "With --max-events N, a realization that has not met its stopping rule ends after N events; it is recorded like "
+    "the others and marked capped, and the sweep goes on. The default cap, 100000000 events, is a few seconds "
+    "of one realization, so a run always ends; --max-events 0 runs every realization until its rule is met, "
+    "which with the default sources takes minutes above a device rate of about 110 and hours above about 150, "
+    "as refusals grow rare.",
+    "With --replications N, smo-batch runs N independent sweeps of the same parameters, each at its own fixed clock derived "
+    "from --clock (or from the system clock), in folders rep-001, rep-002, ... of --out, at most --jobs at a "
+    "time, and writes summary.csv: per device rate the mean of P1..P3 and M1..M3 over the replications with "
+    "the half-width of its 95% confidence interval, and how many were capped there. run.json names each "
+    "replication's clock, to rerun it alone with --clock. With the textbook model each replication has its "
+    "own --seed instead, derived from --seed (or the clock), and run.json names those.",
+    "Two models. program (the default) is smo's own: every pending interval is kept as drawn and not reduced "
+    "by the time that passes, and an idle device discards them. textbook: the sources run on whatever the "
+    "device does, every event happens at its own time, in double precision; --shape phases per arrival "
+    "interval, --capacity places, --order lifo or fifo. Each realization runs until the 95% half-width of "
+    "every P and M (batch means) is below --precision times its value. With --seed N the realization at a "
+    "device rate draws the same numbers in every run; without it the time of day seeds it. --sources gives "
+    "each source's phase rate: with --shape N its arrival rate is the phase rate over N, so a new shape "
+    "changes the load; --arrival-rates A1,A2,A3 holds the arrival rates instead (phase rate A x N). --exact "
+    "adds the exact P1..P3 and M1..M3 of the textbook model to results.csv (a value too small for a double to "
+    "keep reads <1e-290) and compares them on stdout (with --replications, the means over the replications, "
+    "and summary.csv gets them too); --exact-only computes them without simulating, at up to 1000 device "
+    "rates (results.csv, run.json, the report, the table on stdout; the six screen charts only up to 20 "
+    "rates, laststat.rez never).",
+    "In the textbook model's results.csv and summary.csv, noInterval names the values without a 95% interval "
+    "(an M of last-in first-out under heavy load, a P of no refusal, a source with too few requests; one with "
+    "none is left empty), and P1bound..P3bound give the 95% upper bound of a P with no refusal "
+    "(1 - 0.05^(1/n) for n requests, about 3/n). With --log-p the report draws P on a log axis; the textbook "
+    "model's report does so when P spans two decades.",
+    "With --show FILE, nothing runs: smo-batch writes results.csv (rate, P and M; the columns a results file does not hold "
+    "left empty), run.json and the charts from a saved laststat.rez, and with --report the report of it.",
+    "Progress goes to stderr: one line per realization, a live bar on a terminal, and otherwise a line about "
+    "every 10 seconds of a long realization.",
+};
+
+const HelpRow kFileRows[] = {
+    {"laststat.rez", "the sweep's results, byte for byte as smo saves them"},
+    {"fileout.dat", "six lines appended per realization, as smo appends them"},
+    {"results.csv", "one row per device rate: rate, P1..P3, M1..M3, relErrP1..3, relErrM1..3, arrivals1..3, "
+                    "refusals1..3, events, modelTime, \"converged\" or \"capped\", and the values left empty "
+                    "because the realization never recomputed them"},
+    {"run.json", "how the run was made: version, parameters, clock, cap, times"},
+    {"chart-*.png", "the six result charts chart-P1.png .. chart-M3.png, as smo draws them"},
+    {"report.html", "with --report: what was run, P and M of the three sources against the device rate with "
+                    "their bars, and the table of results, to read on any screen"},
+    {"report.pdf", "with --report: the same on A4 pages, to print"},
+    {"report-P.*", "with --report: the chart of P as report-P.png, report-P.svg and report-P.pdf, sized for a "
+                   "one-column figure"},
+    {"report-M.*", "with --report: the chart of M, the same three ways"},
+};
+
+const HelpRow kExitRows[] = {
+    {"0", "done"},
+    {"1", "results.csv, run.json, a chart or a report file could not be written"},
+    {"2", "refused, with nothing written: a bad option, parameters a sweep cannot run, an output folder or "
+          "file that cannot be written, a missing or damaged results file for --show"},
+    {"3", "a replication failed; summary.csv holds the others"},
+    {"130, 143", "stopped by SIGINT or SIGTERM: a sweep first writes results.csv and run.json of the "
+                 "realizations that finished, replications summary.csv of those that finished (run.json says "
+                 "where it stopped); a second signal ends at once; every file is whole or absent, never cut"},
+    {"other", "after the program's own report \"Runtime error NNN at ...\" when writing laststat.rez or "
+              "fileout.dat failed, NNN: 3 path not found, 5 access denied, 101 disk full, 205 a number too "
+              "large to be stored, others the system's own error code"},
+};
+
+struct HelpExample {
+  const char* what;
+  const char* command;
+};
+const HelpExample kExamples[] = {
+    {"The program's own sweep from device rate 20 to 30, as smo runs it, repeatable by its clock.",
+     "smo-batch --clock 12:00:00.00 --out run1"},
+    {"The textbook queue with FIFO order, its exact values beside the simulated ones, and a report.",
+     "smo-batch --model textbook --order fifo --exact --to 100 --step 10 --report"},
+    {"The exact values alone, over a wide range.",
+     "smo-batch --model textbook --exact-only --to 300 --step 20 --out exact"},
+    {"Eight replications with 95% confidence intervals, four at a time.",
+     "smo-batch --replications 8 --jobs 4 --clock 12:00:00.00 --out reps"},
+    {"The files and the report of a laststat.rez that smo saved.",
+     "smo-batch --show laststat.rez --report --out shown"},
+};
+
+// The column each group's help starts at: past the longest option with
+// its value, and two spaces.
+constexpr std::size_t kHelpColumn = 28;
+
+std::string optionLeft(const OptionDef& def) {
+  return isFlag(def) ? std::string(def.name) : std::string(def.name) + " " + def.valueName;
+}
+
+std::string optionHelp(const OptionDef& def) {
+  std::string help = def.help;
+  if (def.defaultText != nullptr) help += std::string(" (default: ") + def.defaultText + ")";
+  return help;
+}
+
+std::string batchHelp() {
+  std::string help = kUsage;
+  help += '\n';
+  appendWrapped(help, kDescription);
+  help += "\nOptions:\n\n";
+  for (int g = 0; g < static_cast<int>(std::size(kGroupHeadings)); ++g) {
+    std::vector<HelpRow> rows;
+    for (const OptionDef& def : kOptions) {
+      if (static_cast<int>(def.group) == g) rows.push_back({optionLeft(def), optionHelp(def)});
+    }
+    appendOptionGroup(help, kGroupHeadings[g], rows, kHelpColumn);
+  }
+  appendOptionGroup(help, "Studies (with --study FILE; the other options do not go with it):",
+                    {std::begin(kStudyRows), std::end(kStudyRows)}, kHelpColumn);
+  appendOptionGroup(help, "Other:",
+                    {{"-h, --help", "print this help and exit"}, {"--version", "print the version and exit"}},
+                    kHelpColumn);
+  help += "Notes:\n";
+  for (const char* note : kNotes) {
+    appendWrapped(help, note, 2);
+    help += '\n';
+  }
+  appendOptionGroup(help, "Exit status:", {std::begin(kExitRows), std::end(kExitRows)}, 12);
+  appendOptionGroup(help, "Files:", {std::begin(kFileRows), std::end(kFileRows)}, 16);
+  help += "Examples:\n";
+  for (const HelpExample& example : kExamples) {
+    help += '\n';
+    appendExample(help, example.what, example.command);
+  }
+  return help;
+}
 
 }  // namespace
 
@@ -682,9 +765,13 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   request.command = BatchCommand::refuse;
 
   CLI::App app{kDescription, kBatchName};
-  app.footer(kFooter);
-  app.get_formatter()->column_width(30);
-  app.set_version_flag("--version", std::string(kBatchName) + " " + kSmoVersion);
+  // --help and --version are plain flags, so that a stray argument beside
+  // them is refused like any other.
+  bool help = false;
+  bool version = false;
+  app.set_help_flag();
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
   RawOptions raw{};
   bool flag[kOptionCount] = {};
   CLI::Option* option[kOptionCount];
@@ -701,19 +788,21 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    request.command = BatchCommand::printHelp;
-    request.text = app.help();
-    return;
-  } catch (const CLI::CallForVersion&) {
-    request.command = BatchCommand::printVersion;
-    request.text = std::string(kBatchName) + " " + kSmoVersion + "\n";
-    return;
   } catch (const CLI::ParseError& error) {
     if (!missingValue(raw, request.text)) request.text = parseErrorLine(error, app);
     return;
   }
   if (missingValue(raw, request.text)) return;
+  if (help) {
+    request.command = BatchCommand::printHelp;
+    request.text = batchHelp();
+    return;
+  }
+  if (version) {
+    request.command = BatchCommand::printVersion;
+    request.text = std::string(kBatchName) + " " + kSmoVersion + "\n";
+    return;
+  }
   for (int id = 0; id < kOptionCount; ++id) raw.given[id] = isFlag(kOptions[id]) ? flag[id] : !option[id]->empty();
 
   BatchOptions& options = request.options;

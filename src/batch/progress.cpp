@@ -41,13 +41,14 @@ void clearBar(SweepProgress& progress) {
 namespace {
 
 // The largest of the six precision measures: the one the stopping rule waits for.
-double largestMeasure(const SimState& state, const char*& name, int& source) {
+double largestMeasure(const OneBased<Real, 3>& relErrP, const OneBased<Real, 3>& relErrM, const char*& name,
+                      int& source) {
   double largest = 0;
   name = "P";
   source = 1;
   for (int k = 1; k <= 3; ++k) {
     for (const bool p : {true, false}) {
-      const double measure = p ? state.relErrP[k].value() : state.relErrM[k].value();
+      const double measure = p ? relErrP[k].value() : relErrM[k].value();
       if (measure > largest) {
         largest = measure;
         name = p ? "P" : "M";
@@ -68,7 +69,7 @@ void showBar(std::uint64_t events, const SimState& state, SweepProgress& progres
   progress.lastShown = now;
   const char* name;
   int source;
-  const double worst = largestMeasure(state, name, source);
+  const double worst = largestMeasure(state.relErrP, state.relErrM, name, source);
   double done = worst > 0 ? std::min(1.0, (0.1 / worst) * (0.1 / worst)) : 1.0;
   if (progress.maxEvents != 0) done = std::max(done, static_cast<double>(events) / progress.maxEvents);
   char bar[21];
@@ -86,7 +87,7 @@ void showLine(std::uint64_t events, const SimState& state, SweepProgress& progre
   progress.lastShown = now;
   const char* name;
   int source;
-  const double largest = largestMeasure(state, name, source);
+  const double largest = largestMeasure(state.relErrP, state.relErrM, name, source);
   std::fprintf(stderr, "step %d/%d  rate %.12g  %llu events so far  largest measure relErr%s%d %.4g\n",
                progress.step, progress.realizations, state.deviceRate.value(),
                static_cast<unsigned long long>(events), name, source, largest);
@@ -99,7 +100,7 @@ void showProgress(std::uint64_t events, const SimState& state, void* context) {
   if (progress.shared != nullptr) {
     const char* name;
     int source;
-    progress.shared->largest.store(largestMeasure(state, name, source), std::memory_order_relaxed);
+    progress.shared->largest.store(largestMeasure(state.relErrP, state.relErrM, name, source), std::memory_order_relaxed);
     progress.shared->largestCode.store(source + (name[0] == 'M' ? 3 : 0), std::memory_order_relaxed);
     progress.shared->events.store(progress.eventsBefore + events, std::memory_order_relaxed);
   }
@@ -120,11 +121,12 @@ void reportStep(SweepProgress& progress, int step, Real rate, const BatchStep& s
   progress.eventsBefore += s.events;
   if (progress.shared != nullptr) progress.shared->events.store(progress.eventsBefore, std::memory_order_relaxed);
   clearBar(progress);
-  std::fprintf(stderr,
-               "step %d/%d  rate %s  %llu events  relErrP %.4g %.4g %.4g  relErrM %.4g %.4g %.4g  "
-               "%.3g events/s%s\n",
-               step, progress.realizations, storedRealText(rate).c_str(), static_cast<unsigned long long>(s.events),
-               s.relErrP[1].value(), s.relErrP[2].value(), s.relErrP[3].value(), s.relErrM[1].value(),
-               s.relErrM[2].value(), s.relErrM[3].value(), seconds > 0 ? s.events / seconds : 0.0,
-               s.capped ? "  capped" : s.stopped ? "  stopped" : "");
+  // The six measures are in results.csv; the line names the largest, so
+  // that it stays under 100 columns.
+  const char* name;
+  int source;
+  const double largest = largestMeasure(s.relErrP, s.relErrM, name, source);
+  std::fprintf(stderr, "step %d/%d  rate %s  %llu events (%.3g/s)  largest relErr%s%d %.3g%s\n", step,
+               progress.realizations, storedRealText(rate).c_str(), static_cast<unsigned long long>(s.events),
+               seconds > 0 ? s.events / seconds : 0.0, name, source, largest, s.capped ? "  capped" : s.stopped ? "  stopped" : "");
 }

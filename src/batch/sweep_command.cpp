@@ -68,7 +68,8 @@ int runExactOnly(const BatchOptions& options) {
     std::fputs(text.c_str(), stdout);
   };
   command.close = [&] {
-    std::fprintf(stderr, "exact values at %d device rates; %s, %s%s are in %s\n", exact.count, kCsvName, kJsonName,
+    std::fprintf(stderr, "exact values at %s; %s, %s%s are in %s\n",
+                 counted(exact.count, "device rate", "device rates").c_str(), kCsvName, kJsonName,
                  charted ? " and the charts" : "", nameText(options.outDir).c_str());
     return 0;
   };
@@ -133,8 +134,9 @@ int runSweep(const BatchOptions& options) {
     std::fputs(comparison.c_str(), stdout);
   };
   command.close = [&] {
-    std::fprintf(stderr, "%d realizations (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
-                 static_cast<int>(table.count), steps.capped, kCsvName, kJsonName, nameText(options.outDir).c_str());
+    std::fprintf(stderr, "%s (%d capped); laststat.rez, fileout.dat, %s, %s and the charts are in %s\n",
+                 counted(table.count, "realization", "realizations").c_str(), steps.capped, kCsvName, kJsonName,
+                 nameText(options.outDir).c_str());
     return 0;
   };
   return runCommand(options, command);

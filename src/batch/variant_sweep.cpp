@@ -245,11 +245,13 @@ int runVariantSweep(const BatchOptions& options) {
   };
   command.close = [&] {
     if (options.exactOnly) {
-      std::fprintf(stderr, "exact values at %zu device rates; %s and %s are in %s\n", rates.size(), kCsvName,
+      std::fprintf(stderr, "exact values at %s; %s and %s are in %s\n",
+                   counted(static_cast<long long>(rates.size()), "device rate", "device rates").c_str(), kCsvName,
                    kJsonName, nameText(options.outDir).c_str());
     } else {
-      std::fprintf(stderr, "%zu realizations (%d capped); %s and %s are in %s\n", steps.size(), capped, kCsvName,
-                   kJsonName, nameText(options.outDir).c_str());
+      std::fprintf(stderr, "%s (%d capped); %s and %s are in %s\n",
+                   counted(static_cast<long long>(steps.size()), "realization", "realizations").c_str(), capped,
+                   kCsvName, kJsonName, nameText(options.outDir).c_str());
     }
     return 0;
   };

@@ -20,7 +20,6 @@ TEST_F(BatchRunTest, AnOutFolderThatCannotBeWrittenIsRefusedBeforeTheSweep) {
   } rows[] = {
       {"plain", "is not a folder"},
       {"plain/sub", "Not a directory"},
-      {"missing/sub", "No such file or directory"},  // only the last folder is made
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.out);
@@ -32,6 +31,21 @@ TEST_F(BatchRunTest, AnOutFolderThatCannotBeWrittenIsRefusedBeforeTheSweep) {
     EXPECT_EQ(folderContents(), std::vector<std::string>{"./plain"});
   }
   EXPECT_EQ(fileBytes("plain"), std::vector<std::uint8_t>{'x'});
+}
+
+// A missing out folder is made with its parents; a range that ends below
+// its start runs its first rate alone, as smo's sweep does, and says so.
+TEST_F(BatchRunTest, AMissingOutFolderIsMadeWithItsParentsAndARangeBelowItsStartRunsOneRate) {
+  std::string err;
+  ASSERT_EQ(batch({"--clock", "12:34:56.78", "--from", "40", "--to", "30", "--out", "a/b/c"}, err), 0) << err;
+  const std::vector<std::string> lines = split(err, '\n');
+  ASSERT_GE(lines.size(), 3u) << err;
+  EXPECT_EQ(lines[0], "smo-batch: --from 40 is above --to 30, so the sweep runs device rate 40 alone, as smo's sweep does");
+  EXPECT_EQ(lines[1].rfind("step 1/1  rate 40  ", 0), 0u) << err;
+  EXPECT_EQ(lines[2].rfind("1 realization (0 capped); ", 0), 0u) << err;
+  const auto rows = csvRows("a/b/c/results.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "40");
 }
 
 // An output name taken by a folder or a device is found before the first

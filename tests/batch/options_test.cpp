@@ -57,7 +57,7 @@ TEST(BatchOptionsTest, DefaultsAreTheProgramsAndNumbersAreStoredAsTyped) {
   const std::string cap = std::to_string(kDefaultMaxEvents);
   for (const std::string& word :
        {std::string("Usage: smo-batch"), std::string("--sources"), std::string("--max-events"), std::string("--show"),
-        std::string("results.csv"), std::string("run.json"), "default cap, " + cap, "N=" + cap,
+        std::string("results.csv"), std::string("run.json"), "default cap, " + cap, "(default: " + cap + ")",
         std::string("Exit status"), std::string("  2         refused"), std::string("130, 143")}) {
     EXPECT_NE(help.text.find(word), std::string::npos) << word;
   }
@@ -65,6 +65,39 @@ TEST(BatchOptionsTest, DefaultsAreTheProgramsAndNumbersAreStoredAsTyped) {
   const BatchRequest version = parsed({"--version"});
   ASSERT_EQ(version.command, BatchCommand::printVersion);
   EXPECT_EQ(version.text, std::string("smo-batch ") + kSmoVersion + "\n");
+}
+
+// The help fits 80 columns, lists the options in groups, and ends with
+// examples that the parser takes.
+TEST(BatchOptionsHelp, FitsEightyColumnsInGroupsAndEndsWithExamplesThatRun) {
+  const std::string help = parsed({"--help"}).text;
+  const std::vector<std::string> lines = split(help, '\n');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 80u) << "line " << i + 1 << ": " << lines[i];
+  }
+  std::size_t at = 0;
+  for (const char* heading : {"Options:", "The sweep:", "The textbook model (with --model textbook):",
+                              "Model files:", "Replications:", "Output:", "Studies (with --study FILE",
+                              "Other:", "Notes:", "Exit status:", "Files:", "Examples:"}) {
+    const std::size_t found = help.find(std::string("\n") + heading, at);
+    ASSERT_NE(found, std::string::npos) << heading << " missing, or not in its place";
+    at = found + 1;
+  }
+  // Each option under its group, with its help beside it.
+  for (const char* row : {"\n  --from R                  device rate", "\n  --order lifo|fifo         which waiting",
+                          "\n  --replications N          independent", "\n  --report                  write"}) {
+    EXPECT_NE(help.find(row), std::string::npos) << row;
+  }
+  int examples = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("  $ smo-batch ", 0) != 0) continue;
+    ++examples;
+    std::vector<std::string> args = split(lines[i].substr(std::string("  $ smo-batch ").size()), ' ');
+    const BatchRequest request = parsed(args);
+    EXPECT_NE(request.command, BatchCommand::refuse) << lines[i] << ": " << request.text;
+  }
+  EXPECT_GE(examples, 3);
+  EXPECT_LT(help.rfind("\nExamples:"), help.find("  $ smo-batch")) << "the examples come last";
 }
 
 // Every refusal is one line naming what is wrong, status 2, and nothing is
@@ -114,6 +147,8 @@ TEST_F(BatchRunTest, BadArgumentsAreRefusedInOneLineAndWriteNothing) {
       {{"--from", "--to", "30"}, "--from needs a value"},
       {{"--from", "20", "--from", "21"}, "--from is given more than once; give it once"},
       {{"--show", "laststat.rez", "--from", "20"}, "--from cannot go with it"},
+      {{"--version", "extra"}, "unexpected argument \"extra\""},
+      {{"--help", "extra"}, "unexpected argument \"extra\""},
   };
   for (const auto& row : rows) {
     std::vector<std::string> args = {"--out", "out"};

@@ -43,4 +43,28 @@ TEST(ProgressTest, WithoutATerminalALongRealizationGetsALineEveryTenSeconds) {
             "step 2/3  rate 200  262144 events so far  largest measure relErrM3 10\n");
 }
 
+// The line of a finished realization names the largest measure and stays
+// under 100 columns however long its numbers grow.
+TEST(ProgressTest, AFinishedRealizationIsOneLineUnderAHundredColumns) {
+  SweepProgress progress{};
+  startProgress(progress, 20, 0);
+  progress.live = false;
+  BatchStep step{};
+  step.events = 12345678901234ull;
+  for (int k = 1; k <= 3; ++k) {
+    step.relErrP[k] = 0.0987654L;
+    step.relErrM[k] = 0.0123456L;
+  }
+  step.relErrM[2] = 0.0000987654L * 1000;
+  step.relErrP[3] = 0.099999L;
+  step.capped = true;
+  testing::internal::CaptureStderr();
+  reportStep(progress, 20, 123.456789012L, step);
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_LT(line.size(), 100u) << line;
+  EXPECT_EQ(line.rfind("step 20/20  rate 123.456789", 0), 0u) << line;
+  EXPECT_NE(line.find("12345678901234 events"), std::string::npos) << line;
+  EXPECT_NE(line.find("largest relErrP3 0.1  capped\n"), std::string::npos) << line;
+}
+
 }  // namespace

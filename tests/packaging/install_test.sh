@@ -81,4 +81,35 @@ for program in smo smo-batch; do
   grep -qF -- '\-\-help' "$page" || fail "$program.1 does not describe the options"
   grep -q "$VERSION" "$page" || fail "$program.1 does not give the version $VERSION"
 done
+# The pages' sections: the options in groups, the files and the examples.
+sections() { grep -E '^\.S[HS] ' "$prefix/share/man/man1/$1.1" | tr '\n' '|'; }
+expected_smo='.SH NAME|.SH SYNOPSIS|.SH DESCRIPTION|.SH OPTIONS|.SS "Keys:"|.SS "Notes:"|.SH FILES|.SH EXAMPLES|.SH "SEE ALSO"|'
+[ "$(sections smo)" = "$expected_smo" ] || fail "smo.1 has the sections $(sections smo)"
+expected_batch='.SH NAME|.SH SYNOPSIS|.SH DESCRIPTION|.SH OPTIONS|.SS "The sweep:"|.SS "The textbook model (with --model textbook):"|.SS "Model files:"|.SS "Replications:"|.SS "Output:"|.SS "Studies (with --study FILE; the other options do not go with it):"|.SS "Other:"|.SS "Notes:"|.SS "Exit status:"|.SH FILES|.SH EXAMPLES|.SH "SEE ALSO"|'
+[ "$(sections smo-batch)" = "$expected_batch" ] || fail "smo-batch.1 has the sections $(sections smo-batch)"
+
+# No sentence broken in two: set on lines wider than any paragraph, every
+# paragraph of the help (an option's help, a note, a file) is one line.
+if command -v groff >/dev/null 2>&1; then
+  for program in smo smo-batch; do
+    groff -man -Tascii -rLL=3000n "$prefix/share/man/man1/$program.1" 2>/dev/null | col -b | tr -s ' ' \
+      >"$prefix/$program.txt"
+  done
+  while IFS='|' read -r program sentence; do
+    grep -qF -- "$sentence" "$prefix/$program.txt" ||
+      fail "$program.1 breaks the paragraph \"$sentence\""
+  done <<'EOF'
+smo|the model the sweeps run: program (the default: pending intervals are kept as drawn and dropped when the device goes idle) or textbook (the sources run on whatever the device does; every event happens at its own time)
+smo|Enter starts its first realization and Esc stops it; after a realization any key goes on, and Esc, the N key (in any layout) or the Russian letter En stop the sweep
+smo|text log in CP866, six lines appended per realization; on a UTF-8 terminal: iconv -f cp866 -t utf-8 fileout.dat
+smo-batch|phase rates of sources 1, 2, 3; an arrival interval is --shape phases (default: 100,101,92)
+smo-batch|With --clock, the time of day every realization seeds its random numbers from is fixed, so a run can be repeated bit for bit; without it the system clock is read.
+smo-batch|With --show FILE, nothing runs: smo-batch writes results.csv (rate, P and M; the columns a results file does not hold left empty), run.json and the charts from a saved laststat.rez, and with --report the report of it.
+smo-batch|one row per device rate: rate, P1..P3, M1..M3, relErrP1..3, relErrM1..3, arrivals1..3, refusals1..3, events, modelTime, "converged" or "capped", and the values left empty because the realization never recomputed them
+smo-batch|stopped by SIGINT or SIGTERM: a sweep first writes results.csv and run.json of the realizations that finished, replications summary.csv of those that finished (run.json says where it stopped); a second signal ends at once; every file is whole or absent, never cut
+smo-batch|$ smo-batch --model textbook --order fifo --exact --to 100 --step 10 --report
+EOF
+else
+  echo "install test: groff is not installed; the manual pages' paragraphs not checked"
+fi
 echo "install test: bin/smo, bin/smo-batch, the desktop entry, the icon at 16 to 256 px and scalable, and both manual pages are installed"

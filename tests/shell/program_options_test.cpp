@@ -52,6 +52,13 @@ TEST(ProgramOptions, HelpAndVersionPrintAndEndWithZero) {
     EXPECT_NE(outcome.out.find("Usage: smo"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("--version"), std::string::npos);
     EXPECT_NE(outcome.out.find("laststat.rez"), std::string::npos);
+    std::size_t start = 0;
+    for (std::size_t end; (end = outcome.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, 80u) << outcome.out.substr(start, end - start);
+    }
+    const std::size_t examples = outcome.out.find("\nExamples:\n");
+    ASSERT_NE(examples, std::string::npos);
+    EXPECT_NE(outcome.out.find("  $ smo --model textbook\n", examples), std::string::npos);
   }
   const Outcome version = read({"--version"});
   EXPECT_FALSE(version.start);
@@ -72,6 +79,12 @@ TEST(ProgramOptions, EverythingElseIsRefusedInOneLine) {
       {{"-x", "--y"}, "smo: unknown options -x --y (smo --help lists the options)\n"},
       {{"laststat.rez"}, "smo: unexpected argument laststat.rez (smo --help lists the options)\n"},
       {{"a", "b"}, "smo: unexpected arguments a b (smo --help lists the options)\n"},
+      {{"--version", "extra"}, "smo: unexpected argument extra (smo --help lists the options)\n"},
+      {{"--help", "x.rez"}, "smo: unexpected argument x.rez (smo --help lists the options)\n"},
+      {{"--model"}, "smo: --model needs a value: program or textbook (smo --help lists the options)\n"},
+      {{"--model", "fifo"}, "smo: --model: \"fifo\" is not program or textbook (smo --help lists the options)\n"},
+      {{"--model", "textbook", "--model", "program"},
+       "smo: --model is given more than once (smo --help lists the options)\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.front());

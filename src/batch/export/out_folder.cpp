@@ -6,17 +6,28 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "batch/messages.h"
+
+bool makeOutFolder(const std::string& folder, std::string& problem) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  problem = problemLine("--out " + inQuotes(folder) + ": " + std::strerror(error.value()));
+  return false;
+}
 
 bool enterOutFolder(const std::string& folder, const char* const* names, int nameCount, std::string& problem) {
   const std::string what = "--out " + inQuotes(folder);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
-    if (errno != ENOENT || ::mkdir(folder.c_str(), 0777) != 0) {
+    if (errno != ENOENT) {
       problem = problemLine(what + ": " + std::strerror(errno));
       return false;
     }
+    if (!makeOutFolder(folder, problem)) return false;
   } else if (!S_ISDIR(info.st_mode)) {
     problem = problemLine(what + " is not a folder");
     return false;

@@ -210,8 +210,9 @@ int runReplications(const BatchOptions& options) {
     std::fputs(comparison.c_str(), stdout);
   };
   command.close = [&] {
-    std::fprintf(stderr, "%d replications (%d failed), %d at a time; %s and run.json are in %s\n", count, failures,
-                 jobs, kSummaryCsvName, nameText(options.outDir).c_str());
+    std::fprintf(stderr, "%s (%d failed), %d at a time; %s and run.json are in %s\n",
+                 counted(count, "replication", "replications").c_str(), failures, jobs, kSummaryCsvName,
+                 nameText(options.outDir).c_str());
     return failures > 0 ? kBatchReplicationFailed : 0;
   };
   return runCommand(options, command);

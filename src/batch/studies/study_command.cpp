@@ -17,6 +17,7 @@
 #include "batch/messages.h"
 #include "batch/replications/child_processes.h"
 #include "batch/options.h"
+#include "batch/export/out_folder.h"
 #include "batch/export/output_file.h"
 #include "batch/studies/merge.h"
 #include "batch/studies/runner.h"
@@ -142,15 +143,17 @@ std::string programFile() {
   return std::string(path, static_cast<std::size_t>(n));
 }
 
-// Makes the study folder when missing (its parent must exist) and enters it.
+// Makes the study folder when missing (with its parents) and enters it.
 bool enterStudyFolder(const std::string& folder, std::string& problem) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
-    // Units started at once (GNU parallel, a Slurm array) may each make it.
-    if (errno != ENOENT || (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)) {
+    if (errno != ENOENT) {
       problem = problemLine("--out " + inQuotes(folder) + ": " + std::strerror(errno));
       return false;
     }
+    // Units started at once (GNU parallel, a Slurm array) may each make it:
+    // one that finds it made by another goes on.
+    if (!makeOutFolder(folder, problem)) return false;
   } else if (!S_ISDIR(info.st_mode)) {
     problem = problemLine("--out " + inQuotes(folder) + " is not a folder");
     return false;
@@ -205,9 +208,10 @@ int merge(const Study& study, const StudyRequest& request) {
   MergeTally tally;
   const int status = mergeStudy(study, request.report, tally);
   if (status == 0 || status == kBatchReplicationFailed) {
-    std::fprintf(stderr, "merged %lld of %lld units into %lld scenarios; %s and %s are in %s\n",
-                 static_cast<long long>(tally.complete), static_cast<long long>(unitCount(study)),
-                 static_cast<long long>(tally.scenarios), kStudyCsvName, kStudyJsonName, request.outDir.c_str());
+    std::fprintf(stderr, "merged %lld of %s into %s; %s and %s are in %s\n", static_cast<long long>(tally.complete),
+                 counted(static_cast<long long>(unitCount(study)), "unit", "units").c_str(),
+                 counted(static_cast<long long>(tally.scenarios), "scenario", "scenarios").c_str(), kStudyCsvName,
+                 kStudyJsonName, request.outDir.c_str());
   }
   return status;
 }
