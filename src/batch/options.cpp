@@ -344,10 +344,6 @@ bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& pr
       return false;
     }
   }
-  if (options.report) {
-    problem = problemLine("--report does not yet work with --model-file");
-    return false;
-  }
   const std::string& path = raw.text[kModelFile];
   std::string text;
   std::string failure;
@@ -357,6 +353,15 @@ bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& pr
   }
   if (!readVariantModel(text, options.variant, failure)) {
     problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
+    return false;
+  }
+  if (options.report && raw.given[kReplications]) {
+    problem = problemLine("--report does not yet work with --model-file and --replications");
+    return false;
+  }
+  if (options.report && options.variant.sourceCount > 3) {
+    problem = problemLine("--report draws at most three sources; the model file has " +
+                          std::to_string(options.variant.sourceCount));
     return false;
   }
   options.modelFile = path;

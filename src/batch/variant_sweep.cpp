@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "batch/export/csv.h"
 #include "batch/export/json.h"
 #include "batch/messages.h"
+#include "batch/report/report_data.h"
 #include "batch/session.h"
 #include "platform/version.h"
 #include "shell/sweep_check.h"
@@ -134,6 +136,79 @@ void printComparison(int n, const std::vector<VariantStep>& steps, const std::ve
   }
 }
 
+// A distribution in words: "erlang-3, mean 0.03".
+std::string distributionText(const Distribution& d) {
+  std::string text = distributionName(d.kind);
+  if (d.kind == DistributionKind::erlang) text += "-" + std::to_string(d.phases);
+  if (d.kind == DistributionKind::uniform) return text + " on [" + number(d.low) + ", " + number(d.high) + "]";
+  text += ", mean " + number(d.mean);
+  if (d.kind == DistributionKind::hyperexponential) text += ", cv " + number(d.cv);
+  return text;
+}
+
+// The report of a variant's sweep (at most three sources, as the report
+// draws them): P and M per source with their 95% intervals, the exact
+// values when solved, and what was run.
+void fillVariantReport(const BatchOptions& options, const std::vector<VariantStep>& steps,
+                       const std::vector<VariantSolution>& exact, const std::vector<double>& rates, ReportData& data) {
+  const VariantModel& m = options.variant;
+  data = ReportData{};
+  data.title = "Model file " + options.modelFile + " · the textbook model";
+  data.model = "A variant of the textbook model from a model file: " + std::to_string(m.sourceCount) +
+               " renewal sources that run on whatever the device does, one device, a buffer of " +
+               std::to_string(m.capacity) + " places; every event at its own time.";
+  data.barMeaning = "the 95% confidence interval of the realization (batch means); an M without one shows no bar";
+  data.pAxis = ReportData::PAxis::logIfWide;
+  data.simulated = !steps.empty();
+  const int n = std::min(m.sourceCount, 3);
+  int capped = 0;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    ReportRow row;
+    row.rate = rates[i];
+    if (!steps.empty()) {
+      const VariantStep& s = steps[i];
+      row.replications = 1;
+      row.capped = s.capped ? 1 : 0;
+      capped += row.capped;
+      for (int k = 1; k <= n; ++k) {
+        const VariantSourceEstimate& e = s.estimates.source[k - 1];
+        const VariantSourceEstimate& h = s.precision.source[k - 1];
+        row.P[k].value = e.P;
+        row.M[k].value = e.M;
+        const bool pFormed = h.relErrP < kUnformedRelErr, mFormed = h.relErrM < kUnformedRelErr;
+        row.P[k].halfWidth = pFormed ? h.halfWidthP : NAN;
+        row.M[k].halfWidth = mFormed ? h.halfWidthM : NAN;
+        row.P[k].noInterval = !pFormed;
+        row.M[k].noInterval = !mFormed && m.capacity > 0;
+      }
+    }
+    if (!exact.empty()) {
+      for (int k = 1; k <= n; ++k) {
+        row.P[k].exact = exact[i].P[k - 1];
+        row.M[k].exact = exact[i].M[k - 1];
+      }
+    }
+    data.rows.push_back(row);
+  }
+  data.facts.push_back({"Model file", options.modelFile});
+  for (int k = 1; k <= m.sourceCount; ++k) {
+    data.facts.push_back({"Source " + std::to_string(k), distributionText(m.interval[k]) + " intervals"});
+  }
+  data.facts.push_back({"Service", distributionText(m.service) + " (at the file's rate; scaled with the device rate)"});
+  data.facts.push_back({"Buffer", std::to_string(m.capacity) + " places, " + disciplineName(m.discipline) +
+                                      ", when full: " + whenFullName(m.whenFull)});
+  if (!steps.empty()) {
+    data.facts.push_back({"Realizations", std::to_string(steps.size()) + " (" + std::to_string(capped) + " capped)"});
+    char precision[80];
+    std::snprintf(precision, sizeof precision, "%g (every relative 95%% half-width below it)",
+                  options.textbook.precision);
+    data.facts.push_back({"Precision", precision});
+    data.facts.push_back({"Seed", std::to_string(steps.front().seed) + " at the first rate, mixed with each rate"});
+  }
+  if (!exact.empty()) data.facts.push_back({"Exact values", std::string("the stationary solution (") + exact.front().method + ")"});
+  data.facts.push_back({"Program", std::string(kBatchName) + " " + kSmoVersion});
+}
+
 }  // namespace
 
 bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>& exact, std::string& problem) {
@@ -239,7 +314,7 @@ int runVariantSweep(const BatchOptions& options) {
     const std::string json = runJson(options, steps, seed, started, std::chrono::system_clock::now());
     return writeCsvFile(csv, problem) && writeJsonFile(json, problem);
   };
-  // No report: --report is refused with --model-file.
+  command.report = [&](ReportData& report) { fillVariantReport(options, steps, exact, rates, report); };
   command.results = [&] {
     if (options.exact) printComparison(n, steps, exact);
   };

@@ -91,7 +91,7 @@ TEST_F(ModelFileTest, AWrongFieldIsRefusedInOneLineNamingIt) {
   EXPECT_EQ(err, "smo-batch: --model-file \"missing.json\": No such file or directory\n");
 }
 
-TEST_F(ModelFileTest, TheThreeSourceOptionsAndTheReportCannotGoWithIt) {
+TEST_F(ModelFileTest, TheThreeSourceOptionsCannotGoWithIt) {
   writeFile("variant.json", kTwoPoisson);
   struct Row {
     std::vector<std::string> extra;
@@ -100,7 +100,8 @@ TEST_F(ModelFileTest, TheThreeSourceOptionsAndTheReportCannotGoWithIt) {
       {{"--sources", "1,2,3"}, "smo-batch: --sources cannot go with --model-file: the file describes the whole model\n"},
       {{"--shape", "2"}, "smo-batch: --shape cannot go with --model-file: the file describes the whole model\n"},
       {{"--model", "textbook"}, "smo-batch: --model cannot go with --model-file: the file describes the whole model\n"},
-      {{"--report"}, "smo-batch: --report does not yet work with --model-file\n"},
+      {{"--report", "--replications", "2"},
+       "smo-batch: --report does not yet work with --model-file and --replications\n"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = {"--model-file", "variant.json", "--out", "out"};
@@ -217,6 +218,33 @@ TEST_F(ModelFileTest, ReplicationsAreSummedUpWithTheExactValues) {
   EXPECT_EQ(run["command"], "replications");
   EXPECT_EQ(run["variant"]["capacity"], 3);
   EXPECT_FALSE(run.contains("sources"));  // the three-source rates do not describe this model
+}
+
+// --report of a variant: the page and the PDF with what was run and the
+// exact values; a file of more sources than the report draws is refused.
+TEST_F(ModelFileTest, TheReportShowsTheVariant) {
+  writeFile("variant.json", kTwoPoisson);
+  std::string err;
+  ASSERT_EQ(batch({"--model-file", "variant.json", "--exact", "--seed", "3", "--report", "--out", "out"}, err), 0)
+      << err;
+  for (const char* name : {"out/report.html", "out/report.pdf", "out/report-P.png", "out/report-M.png"}) {
+    EXPECT_TRUE(fs::exists(name)) << name;
+  }
+  const std::vector<std::uint8_t> bytes = fileBytes("out/report.html");
+  const std::string html(bytes.begin(), bytes.end());
+  EXPECT_NE(html.find("Model file variant.json"), std::string::npos);
+  EXPECT_NE(html.find("exponential, mean 2 intervals"), std::string::npos);
+  EXPECT_NE(html.find("3 places, fifo, when full: refuse"), std::string::npos);
+  char exact[32];
+  std::snprintf(exact, sizeof exact, "%.4g", mm1kRefusal(0.8, 3));
+  EXPECT_NE(html.find(exact), std::string::npos) << "the exact P " << exact << " in the table";
+
+  std::string sources;
+  for (int k = 0; k < 4; ++k) sources += std::string(k ? "," : "") + R"({"distribution": "exponential", "rate": 0.1})";
+  writeFile("four.json", R"({"sources": [)" + sources + R"(], "service": {"distribution": "exponential", "rate": 1}})");
+  EXPECT_EQ(batch({"--model-file", "four.json", "--report", "--out", "four"}, err), kBatchRefused);
+  EXPECT_EQ(err, "smo-batch: --report draws at most three sources; the model file has 4\n");
+  EXPECT_FALSE(fs::exists("four"));
 }
 
 }  // namespace
