@@ -68,7 +68,10 @@ int runSequence(const BatchOptions& options, const CommandSteps& command) {
 }  // namespace
 
 void reportWritten(const BatchOptions& options) {
-  if (options.report) std::fprintf(stderr, "report.html and report.pdf are in %s\n", nameText(options.outDir).c_str());
+  if (options.report) {
+    std::fprintf(stderr, "report.html, report.pdf and the charts as report-P/M .png, .svg and .pdf are in %s\n",
+                 nameText(options.outDir).c_str());
+  }
 }
 
 int runCommand(const BatchOptions& options, const CommandSteps& command) {

@@ -4,8 +4,10 @@
 // same drawing on its pages through report_pdf.
 #include "batch/report/chart.h"
 
+#include "batch/messages.h"
 #include "batch/report/draw.h"
 
+#include <cairo-pdf.h>
 #include <cairo-svg.h>
 
 #include <algorithm>
@@ -31,7 +33,6 @@ constexpr double kMarkerRadius = 4.5;
 constexpr double kPlotTop = 62;
 constexpr double kPlotBottom = kChartHeight - 54;
 constexpr double kLegendWidth = 170;
-constexpr double kPlotRight = kChartWidth - kLegendWidth - 16;
 
 const ReportValue& valueOf(const ReportRow& row, ReportQuantity quantity, int source) {
   return quantity == ReportQuantity::P ? row.P[source] : row.M[source];
@@ -67,8 +68,11 @@ const char* chartTitle(ReportQuantity quantity) {
                                        : "Mean waiting time M against the device rate";
 }
 
-const char* axisTitle(ReportQuantity quantity) {
-  return quantity == ReportQuantity::P ? "P, refusal probability" : "M, mean waiting time per arrived request";
+// The vertical axis's title; a figure's, shorter, fits its lower plot (its
+// caption in the paper says the rest).
+const char* axisTitle(ReportQuantity quantity, bool figure) {
+  if (quantity == ReportQuantity::P) return "P, refusal probability";
+  return figure ? "M, mean waiting time" : "M, mean waiting time per arrived request";
 }
 
 // The marker of a source: a circle, a square or a triangle, so the sources
@@ -139,6 +143,43 @@ std::vector<const ReportRow*> rowsByRate(const ReportData& data) {
   return rows;
 }
 
+// The symbol of a legend entry, centred at (x + 9, y).
+void drawLegendSymbol(cairo_t* cr, const ReportData& data, const LegendEntry& entry, double left, double y) {
+  switch (entry.kind) {
+    case LegendEntry::sourceEntry:
+      if (data.simulated) {
+        drawMarker(cr, left + 9, y, entry.source, sourceColour(entry.source), false);
+      } else {
+        setColour(cr, sourceColour(entry.source));
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, left, y);
+        cairo_line_to(cr, left + 18, y);
+        cairo_stroke(cr);
+      }
+      break;
+    case LegendEntry::cappedEntry:
+      drawMarker(cr, left + 9, y, 1, kLegendGrey, true);
+      break;
+    case LegendEntry::noIntervalEntry:
+      drawMarker(cr, left + 9, y, 1, kNoIntervalGrey, true);
+      break;
+    case LegendEntry::boundEntry:
+      drawBoundMarker(cr, left + 9, y - 6, kLegendGrey);
+      break;
+    case LegendEntry::barEntry:
+      setColour(cr, kLegendGrey);
+      drawBar(cr, left + 9, y + 7, y - 7);
+      break;
+    case LegendEntry::exactEntry:
+      setColour(cr, kLegendGrey);
+      cairo_set_line_width(cr, 1.6);
+      cairo_move_to(cr, left, y);
+      cairo_line_to(cr, left + 18, y);
+      cairo_stroke(cr);
+      break;
+  }
+}
+
 void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, const ChartLayout& layout) {
   const double left = kChartWidth - kLegendWidth;
   const double textLeft = left + 24;
@@ -149,39 +190,7 @@ void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, co
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const LegendEntry& entry = entries[i];
     if (i > 0 && entry.kind != LegendEntry::sourceEntry && entries[i - 1].kind == LegendEntry::sourceEntry) y += 4;
-    switch (entry.kind) {
-      case LegendEntry::sourceEntry:
-        if (data.simulated) {
-          drawMarker(cr, left + 9, y, entry.source, sourceColour(entry.source), false);
-        } else {
-          setColour(cr, sourceColour(entry.source));
-          cairo_set_line_width(cr, 2);
-          cairo_move_to(cr, left, y);
-          cairo_line_to(cr, left + 18, y);
-          cairo_stroke(cr);
-        }
-        break;
-      case LegendEntry::cappedEntry:
-        drawMarker(cr, left + 9, y, 1, kLegendGrey, true);
-        break;
-      case LegendEntry::noIntervalEntry:
-        drawMarker(cr, left + 9, y, 1, kNoIntervalGrey, true);
-        break;
-      case LegendEntry::boundEntry:
-        drawBoundMarker(cr, left + 9, y - 6, kLegendGrey);
-        break;
-      case LegendEntry::barEntry:
-        setColour(cr, kLegendGrey);
-        drawBar(cr, left + 9, y + 7, y - 7);
-        break;
-      case LegendEntry::exactEntry:
-        setColour(cr, kLegendGrey);
-        cairo_set_line_width(cr, 1.6);
-        cairo_move_to(cr, left, y);
-        cairo_line_to(cr, left + 18, y);
-        cairo_stroke(cr);
-        break;
-    }
+    drawLegendSymbol(cr, data, entry, left, y);
     setColour(cr, kInk);
     bool first = true;
     for (const std::string& line : wrapText(cr, entry.text, kLegendWidth - 32)) {
@@ -191,6 +200,49 @@ void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, co
     }
     y += 22;
   }
+}
+
+// ---- The figure: no titles, the legend below the plot ------------------------
+
+constexpr double kFigureMargin = 10;
+constexpr double kFigurePlotTop = 12;
+constexpr double kFigurePlotBottom = kFigurePlotTop + 220;
+constexpr double kFigureLegendTop = kFigurePlotBottom + 58;  // below the rate labels and the axis title
+constexpr double kLegendLine = 14;
+
+// The legend below a figure's plot: the three sources on one line, then
+// each other entry on lines of its own across the figure. Draws when
+// `draw`, and gives the y below the last line either way.
+double figureLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, double width, bool draw) {
+  std::vector<LegendEntry> entries;
+  chartLegend(data, quantity, entries);
+  setFont(cr, kLegendSize);
+  double x = kFigureMargin;
+  double y = kFigureLegendTop;
+  bool sourcesDone = false;
+  for (const LegendEntry& entry : entries) {
+    if (entry.kind == LegendEntry::sourceEntry) {
+      if (draw) {
+        drawLegendSymbol(cr, data, entry, x, y);
+        setColour(cr, kInk);
+        showText(cr, x + 24, y + 4, entry.text);
+      }
+      x += 24 + textWidth(cr, entry.text) + 18;
+      continue;
+    }
+    if (!sourcesDone) y += kLegendLine + 8;
+    sourcesDone = true;
+    if (draw) drawLegendSymbol(cr, data, entry, kFigureMargin, y);
+    setColour(cr, kInk);
+    bool first = true;
+    for (const std::string& line : wrapText(cr, entry.text, width - 2 * kFigureMargin - 24)) {
+      if (!first) y += kLegendLine;
+      if (draw) showText(cr, kFigureMargin + 24, y + 4, line);
+      first = false;
+    }
+    y += kLegendLine + 6;
+  }
+  return sourcesDone ? y : y + kLegendLine + 6;
 }
 
 }  // namespace
@@ -214,10 +266,15 @@ void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<Le
   if (contents.anyExact && data.simulated) entries.push_back({LegendEntry::exactEntry, 0, "line: exact value"});
 }
 
-void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout) {
-  layout.plotTop = kPlotTop;
-  layout.plotBottom = kPlotBottom;
-  layout.plotRight = kPlotRight;
+ChartFrame figureFrame(cairo_t* cr, const ReportData& data, ReportQuantity quantity) {
+  return {kFigureWidth, std::ceil(figureLegend(cr, data, quantity, kFigureWidth, false)), false, true};
+}
+
+void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout,
+                       const ChartFrame& frame) {
+  layout.plotTop = frame.titled ? kPlotTop : kFigurePlotTop;
+  layout.plotBottom = frame.legendBelow ? kFigurePlotBottom : frame.height - (kChartHeight - kPlotBottom);
+  layout.plotRight = frame.legendBelow ? frame.width - kFigureMargin - 6 : frame.width - kLegendWidth - 16;
 
   // The values on the vertical axis: from 0 (or the lowest value) to the
   // highest point, bar end or exact value, with a little room above.
@@ -309,20 +366,22 @@ bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow
   return false;
 }
 
-void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity) {
+void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, const ChartFrame& frame) {
   cairo_save(cr);
   ChartLayout layout;
-  layoutReportChart(cr, data, quantity, layout);
+  layoutReportChart(cr, data, quantity, layout, frame);
   setColour(cr, 0xFFFFFF);
-  cairo_rectangle(cr, 0, 0, kChartWidth, kChartHeight);
+  cairo_rectangle(cr, 0, 0, frame.width, frame.height);
   cairo_fill(cr);
 
   // Titles.
   setColour(cr, kInk);
-  setFont(cr, kTitleSize, true);
-  showText(cr, 14, 24, chartTitle(quantity));
-  setFont(cr, kSubtitleSize);
-  showText(cr, 14, 44, data.title);
+  if (frame.titled) {
+    setFont(cr, kTitleSize, true);
+    showText(cr, 14, 24, chartTitle(quantity));
+    setFont(cr, kSubtitleSize);
+    showText(cr, 14, 44, data.title);
+  }
 
   // Grid, frame, ticks and their labels.
   const double left = layout.plotLeft;
@@ -364,7 +423,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   cairo_save(cr);
   cairo_translate(cr, 16, (top + bottom) / 2);
   cairo_rotate(cr, -M_PI / 2);
-  showText(cr, 0, 0, axisTitle(quantity), Align::centre);
+  showText(cr, 0, 0, axisTitle(quantity, frame.legendBelow), Align::centre);
   cairo_restore(cr);
 
   // The plotted values, kept inside the plot area.
@@ -435,7 +494,11 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   }
   cairo_restore(cr);
 
-  drawLegend(cr, data, quantity, layout);
+  if (frame.legendBelow) {
+    figureLegend(cr, data, quantity, frame.width, true);
+  } else {
+    drawLegend(cr, data, quantity, layout);
+  }
   cairo_restore(cr);
 }
 
@@ -463,4 +526,46 @@ void renderChartPng(const ReportData& data, ReportQuantity quantity, double scal
   // under cairo can fail only for want of memory.
   if (written == CAIRO_STATUS_PNG_ERROR) written = CAIRO_STATUS_NO_MEMORY;
   checkCairoDocument(drawing, written, sink);
+}
+
+namespace {
+
+// The figure's frame, measured on a scratch surface.
+ChartFrame measuredFigureFrame(const ReportData& data, ReportQuantity quantity) {
+  CairoDocument scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+  return figureFrame(scratch.cr, data, quantity);
+}
+
+// Draws the figure onto a vector document kFigurePoints wide.
+void drawFigure(CairoDocument& document, const CairoSink& sink, const ReportData& data, ReportQuantity quantity,
+                const ChartFrame& frame) {
+  cairo_scale(document.cr, kFigurePoints / kFigureWidth, kFigurePoints / kFigureWidth);
+  drawReportChart(document.cr, data, quantity, frame);
+  document.finish(sink);
+}
+
+}  // namespace
+
+void renderFigureSvg(const ReportData& data, ReportQuantity quantity, std::string& svg) {
+  svg.clear();
+  const ChartFrame frame = measuredFigureFrame(data, quantity);
+  const double scale = kFigurePoints / kFigureWidth;
+  CairoSink sink{&svg, false};
+  CairoDocument document(
+      cairo_svg_surface_create_for_stream(appendToSink, &sink, frame.width * scale, frame.height * scale));
+  cairo_svg_surface_restrict_to_version(document.surface, CAIRO_SVG_VERSION_1_1);
+  cairo_svg_surface_set_document_unit(document.surface, CAIRO_SVG_UNIT_PT);
+  drawFigure(document, sink, data, quantity, frame);
+}
+
+void renderFigurePdf(const ReportData& data, ReportQuantity quantity, std::string& pdf) {
+  pdf.clear();
+  const ChartFrame frame = measuredFigureFrame(data, quantity);
+  const double scale = kFigurePoints / kFigureWidth;
+  CairoSink sink{&pdf, false};
+  CairoDocument document(
+      cairo_pdf_surface_create_for_stream(appendToSink, &sink, frame.width * scale, frame.height * scale));
+  cairo_pdf_surface_set_metadata(document.surface, CAIRO_PDF_METADATA_TITLE, chartTitle(quantity));
+  cairo_pdf_surface_set_metadata(document.surface, CAIRO_PDF_METADATA_CREATOR, kBatchName);
+  drawFigure(document, sink, data, quantity, frame);
 }

@@ -21,6 +21,24 @@ enum class ReportQuantity { P, M };
 constexpr double kChartWidth = 720;
 constexpr double kChartHeight = 440;
 
+// The frame a chart is drawn in: its size in drawing units, whether it
+// carries its titles (a figure in a paper has its caption instead), and
+// whether the legend stands beside the plot (the page) or below it (a
+// figure, too narrow for a legend beside).
+struct ChartFrame {
+  double width, height;
+  bool titled;
+  bool legendBelow;
+};
+constexpr ChartFrame kPageChart = {kChartWidth, kChartHeight, true, false};
+
+// A figure one column of a paper wide: 3.5 in (252 pt), the chart drawn in
+// 400 units at 252/400 of their size, so its labels are about 7 pt.
+constexpr double kFigureWidth = 400;
+constexpr double kFigurePoints = 252;
+// The figure's frame, as tall as its legend needs; `cr` only measures text.
+ChartFrame figureFrame(cairo_t* cr, const ReportData& data, ReportQuantity quantity);
+
 // Where everything lies, in drawing units: the plot area and its two axes.
 struct ChartLayout {
   double plotLeft, plotTop, plotRight, plotBottom;
@@ -44,7 +62,8 @@ constexpr const char* kNoIntervalLegend = "hollow grey: no interval, an estimate
 constexpr const char* kBoundLegend = "arrow down: upper bound of a P with no refusal (95%, about 3 / requests)";
 
 // Lays out the chart of `quantity`; `cr` only measures text.
-void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout);
+void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout,
+                       const ChartFrame& frame = kPageChart);
 // The drawing position of a value of source k at a device rate.
 double chartX(const ChartLayout& layout, double rate, int source);
 double chartY(const ChartLayout& layout, double value);
@@ -52,12 +71,17 @@ double chartY(const ChartLayout& layout, double value);
 // `positiveLow` (the smallest above 0) to `high`.
 bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow, double high);
 
-// Draws the chart into the rectangle (0, 0)–(kChartWidth, kChartHeight)
+// Draws the chart into the rectangle (0, 0)–(frame.width, frame.height)
 // of `cr`, white background included.
-void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity);
+void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity,
+                     const ChartFrame& frame = kPageChart);
 
 // The chart as an SVG document, and as a PNG image `scale` times the
 // chart's size; each throws std::bad_alloc when memory ran out and
 // std::runtime_error when cairo failed otherwise (see checkCairoDocument).
 void renderChartSvg(const ReportData& data, ReportQuantity quantity, std::string& svg);
 void renderChartPng(const ReportData& data, ReportQuantity quantity, double scale, std::string& png);
+// The chart as a figure for a paper or slides, kFigurePoints wide: an SVG
+// document and a one-page PDF with its font embedded.
+void renderFigureSvg(const ReportData& data, ReportQuantity quantity, std::string& svg);
+void renderFigurePdf(const ReportData& data, ReportQuantity quantity, std::string& pdf);

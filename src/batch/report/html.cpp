@@ -12,13 +12,13 @@ namespace {
 
 constexpr const char* kStyle = R"(
 :root { color: #222; background: #fff; }
-body { font-family: "DejaVu Sans", sans-serif; margin: 0 auto; padding: 0.8em; max-width: 62em; line-height: 1.4; }
+body { font-family: "DejaVu Sans", sans-serif; margin: 0 auto; padding: 0.8em; max-width: 62em; line-height: 1.4; overflow-wrap: break-word; }
 h1 { font-size: 1.4em; margin: 0.3em 0; }
 h2 { font-size: 1.15em; margin: 1.2em 0 0.4em; border-bottom: 1px solid #ccc; }
 .model { margin: 0; color: #555; }
 table.facts { border-collapse: collapse; }
 table.facts th { text-align: left; font-weight: normal; color: #555; padding: 0.1em 1em 0.1em 0; vertical-align: top; }
-table.facts td { padding: 0.1em 0; }
+table.facts td { padding: 0.1em 0; overflow-wrap: anywhere; }
 figure { margin: 0.8em 0; }
 svg.chart { display: block; width: 100%; height: auto; max-width: 60em; }
 figcaption { font-size: 0.9em; color: #555; }
@@ -32,6 +32,8 @@ table.results .exact { color: #0b5394; }
 .notes { font-size: 0.9em; color: #444; }
 @media (max-width: 40em) {
   body { padding: 0.4em; }
+  table.facts, table.facts tbody, table.facts tr, table.facts th, table.facts td { display: block; }
+  table.facts th { padding-top: 0.3em; }
   table.results { font-size: 0.8em; }
   table.results th, table.results td { padding: 0.2em 0.3em; }
 }

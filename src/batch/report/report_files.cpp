@@ -17,6 +17,10 @@ constexpr double kPngScale = 2;
 bool writeReportFiles(const ReportData& data, std::string& problem) {
   // Each made in memory as a whole and then written: a failure while it is
   // made (memory running out, in cairo's or in ours) leaves no file of it.
+  using Render = void (*)(const ReportData&, ReportQuantity, std::string&);
+  const auto chart = [&](const char* name, Render render, ReportQuantity quantity) {
+    return writeMadeFile(name, [&](std::string& bytes) { render(data, quantity, bytes); }, problem);
+  };
   return writeMadeFile(kReportNames[0], [&](std::string& bytes) { formatReportHtml(data, bytes); }, problem) &&
          writeMadeFile(kReportNames[1], [&](std::string& bytes) { renderReportPdf(data, bytes); }, problem) &&
          writeMadeFile(
@@ -24,5 +28,9 @@ bool writeReportFiles(const ReportData& data, std::string& problem) {
              problem) &&
          writeMadeFile(
              kReportNames[3], [&](std::string& bytes) { renderChartPng(data, ReportQuantity::M, kPngScale, bytes); },
-             problem);
+             problem) &&
+         chart(kReportNames[4], &renderFigureSvg, ReportQuantity::P) &&
+         chart(kReportNames[5], &renderFigureSvg, ReportQuantity::M) &&
+         chart(kReportNames[6], &renderFigurePdf, ReportQuantity::P) &&
+         chart(kReportNames[7], &renderFigurePdf, ReportQuantity::M);
 }

@@ -10,6 +10,7 @@ add_test(NAME batch_report_make COMMAND bash ${report_script} make $<TARGET_FILE
 set_tests_properties(batch_report_make PROPERTIES FIXTURES_SETUP batch_report)
 add_test(NAME batch_report_xml COMMAND bash ${report_script} xml ${report_dir})
 add_test(NAME batch_report_pdf COMMAND bash ${report_script} pdf $<TARGET_FILE:report_png_probe> ${report_dir})
+add_test(NAME batch_report_figures COMMAND bash ${report_script} figures $<TARGET_FILE:report_png_probe> ${report_dir})
 add_test(NAME batch_report_browser COMMAND bash ${report_script} browser $<TARGET_FILE:report_png_probe> ${report_dir})
-set_tests_properties(batch_report_xml batch_report_pdf batch_report_browser PROPERTIES
+set_tests_properties(batch_report_xml batch_report_pdf batch_report_figures batch_report_browser PROPERTIES
                      FIXTURES_REQUIRED batch_report SKIP_RETURN_CODE 77)
