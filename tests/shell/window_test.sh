@@ -39,8 +39,10 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 # Xvfb picks a free display itself and writes its number to fd 3. The
-# desktop has room for the window at 3×, not at 4×.
-Xvfb -displayfd 3 -screen 0 2000x1500x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# desktop has room for the window at 3×, not at 4×. SMO_XVFB_ARGUMENTS adds
+# arguments of the X server's (the sanitizer build turns GLX off with them).
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -screen 0 2000x1500x24 -nolisten tcp -noreset ${SMO_XVFB_ARGUMENTS:-} 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 tries=0
 while [ ! -s "$work/display" ]; do
