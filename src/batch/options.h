@@ -11,9 +11,12 @@
 #include "platform/clock.h"
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
+#include "batch/solve/solve_settings.h"
 #include "shell/program.h"
 #include "textbook/settings.h"
 #include "textbook/variant_model.h"
+
+struct ExactSweep;
 
 struct BatchOptions {
   ModelParams params;            // --sources (default 100, 101, 92), --from (20), --to (30), --step (1),
@@ -23,6 +26,8 @@ struct BatchOptions {
   TextbookSettings textbook;     // --shape, --capacity, --order, --precision, --seed (textbook model only)
   bool exact;                    // --exact: the exact values beside the simulated ones (textbook model only)
   bool exactOnly;                // --exact-only: the exact values alone, nothing simulated
+  const ExactSweep* solvedExact = nullptr;  // --exact: the values already solved, by the parent of a
+                                            // replication (its fork holds them); null: the sweep solves them
   bool clockFixed;               // --clock given: every realization seeds from `clock`
   TimeOfDay clock;
   std::uint64_t maxEvents;       // --max-events, default kDefaultMaxEvents; 0: no cap
@@ -36,6 +41,7 @@ struct BatchOptions {
   VariantModel variant;          // the model file's model
   bool variantSweep;             // --from, --to or --step given with --model-file: the device rate is swept
                                  // (the service keeps its shape); else one realization at the file's rate
+  SolveSettings solve;           // --solve, --target-p, --target-m, --rate, --verify: the design question
 };
 
 // The cap on the events of one realization when --max-events is not given:
@@ -46,6 +52,7 @@ enum class BatchCommand {
   runSweep,     // run the sweep of `options`
   runReplications,  // run options.replications sweeps of `options`
   showResults,  // export options.showFile
+  runSolve,     // answer options.solve
   printHelp,    // `text` holds the help
   printVersion, // `text` holds the version line
   refuse,       // `text` holds one line saying what is wrong
