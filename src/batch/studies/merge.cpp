@@ -27,6 +27,7 @@
 #include "batch/studies/study_report.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"
+#include "platform/escaped_text.h"
 #include "platform/version.h"
 
 const char* const kStudyCsvHeader =
@@ -167,7 +168,7 @@ std::string studyJsonHead(const Study& study) {
   head["version"] = kSmoVersion;
   head["command"] = "study";
   head["name"] = study.name;
-  head["studyFile"] = study.path;
+  head["studyFile"] = escapedText(study.path);
   head["seed"] = study.seed;
   head["seedGiven"] = study.seedText;
   head["replications"] = study.replications;
@@ -184,8 +185,8 @@ std::string studyJsonHead(const Study& study) {
       "scenarios: per model, every combination of the fields it takes, the last field changing fastest; "
       "unit k: replication (k - 1) mod replications + 1 of scenario (k - 1) div replications + 1";
   head["seedOfUnit"] = "SplitMix64 mix of (study seed XOR FNV-1a 64 of the scenario's text and the replication)";
-  // The study file's name may be any bytes: those that are not UTF-8 are
-  // written as U+FFFD rather than ending the merge.
+  // The study file's name is escaped above; any other text that is still
+  // not UTF-8 is written as U+FFFD rather than ending the merge.
   std::string text = head.dump(2, ' ', false, Json::error_handler_t::replace);
   text.erase(text.find_last_of('}'));
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();

@@ -161,11 +161,11 @@ grep -q "^$scenario," broken/study.csv && fail "the scenario without a complete 
 [ "$(grep -c . broken/study.csv)" -eq $((1 + 2 * 3)) ] || fail "the complete scenario lacks rows"
 
 # A study file whose name is not UTF-8 (Latin-1 here) is merged all the
-# same; study.json writes the bytes it cannot keep as U+FFFD.
+# same; study.json keeps its bytes, those that are not UTF-8 as \xHH.
 cp study.json "$(printf '\xe9tude.json')"
 "$batch" --study "$(printf '\xe9tude.json')" --out one --merge 2>latin1.log ||
   fail "a study file named in Latin-1: status $? $(cat latin1.log)"
-grep -q "\"studyFile\": \"$(printf '\xef\xbf\xbd')tude.json\"" one/study.json ||
+grep -qF '"studyFile": "\\xe9tude.json"' one/study.json ||
   fail "study.json does not name the study file: $(grep studyFile one/study.json)"
 
 # Refused command lines: one line each, status 2, nothing made.
