@@ -6,3 +6,7 @@ add_test(NAME scripts_ensure_packages_test
 add_test(NAME scripts_readme_quick_start_test
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_quick_start_test.sh ${PROJECT_SOURCE_DIR}/README.md
                  $<TARGET_FILE:smo-batch>)
+
+# Every package the scripts install has its row in the README's Dependencies table.
+add_test(NAME scripts_readme_dependencies_test
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_dependencies_test.sh ${PROJECT_SOURCE_DIR})
