@@ -688,13 +688,15 @@ const HelpRow kFileRows[] = {
 
 const HelpRow kExitRows[] = {
     {"0", "done"},
-    {"1", "results.csv, run.json, a chart or a report file could not be written"},
+    {"1", "results.csv, run.json, a chart or a report file could not be written (or memory ran out)"},
     {"2", "refused, with nothing written: a bad option, parameters a sweep cannot run, an output folder or "
-          "file that cannot be written, a missing or damaged results file for --show"},
+          "file that cannot be written, a missing or damaged results file for --show, an --out folder another "
+          "replicated run is writing"},
     {"3", "a replication failed; summary.csv holds the others"},
     {"130, 143", "stopped by SIGINT or SIGTERM: a sweep first writes results.csv and run.json of the "
                  "realizations that finished, replications summary.csv of those that finished (run.json says "
-                 "where it stopped); a second signal ends at once; every file is whole or absent, never cut"},
+                 "where it stopped); a second signal ends at once; every file is whole or absent, never cut; SIGHUP (the "
+                 "terminal closed) is taken as SIGTERM, status 129"},
     {"other", "after the program's own report \"Runtime error NNN at ...\" when writing laststat.rez or "
               "fileout.dat failed, NNN: 3 path not found, 5 access denied, 101 disk full, 205 a number too "
               "large to be stored, others the system's own error code"},

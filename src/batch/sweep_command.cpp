@@ -121,7 +121,7 @@ int runSweep(const BatchOptions& options) {
       return false;
     }
     std::fprintf(stderr, "%s in the realization at rate %s: %s and %s hold the %d that finished, in %s\n",
-                 steps.signal == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT",
+                 stoppedBy(steps.signal).c_str(),
                  storedRealText(steps.interruptedRate).c_str(), kCsvName, kJsonName,
                  static_cast<int>(finished.count), nameText(options.outDir).c_str());
     return true;

@@ -1,11 +1,14 @@
 // The framebuffer as a PNG picture, for screens that a test finds wrong.
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "platform/framebuffer.h"
 #include "platform/palette.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -63,8 +66,14 @@ bool encodePng(const Framebuffer& frame, std::string& bytes) {
 bool writePng(const Framebuffer& frame, const std::string& path) {
   std::string bytes;
   if (!encodePng(frame, bytes)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+  int fd = -1;
+  int error = 0;
+  if (createRegularFile(path.c_str(), fd, error) != RegularOpen::opened) return false;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }

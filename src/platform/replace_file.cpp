@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <signal.h>
 
@@ -112,9 +113,9 @@ bool fail(int error, const char* operation, FileFault& fault) {
   return false;
 }
 
-// Blocks SIGINT and SIGTERM for its lifetime, so that a handler that removes
-// the temporary files never sees one made and not yet listed, or renamed
-// and still listed.
+// Blocks SIGINT, SIGTERM and SIGHUP for its lifetime, so that a handler
+// that removes the temporary files never sees one made and not yet listed,
+// or renamed and still listed.
 class SignalBlock {
  public:
   SignalBlock() {
@@ -122,6 +123,7 @@ class SignalBlock {
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
     sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &block, &previous_);
   }
   ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -211,4 +213,15 @@ void removePendingTemporaryFiles() {
       ::unlink(pendingName[i]);
     }
   }
+}
+
+bool isTemporaryName(const char* name, const char* file) {
+  const std::size_t length = std::strlen(file);
+  if (std::strncmp(name, file, length) != 0 || name[length] != '.') return false;
+  const char* suffix = name + length + 1;
+  if (std::strlen(suffix) != static_cast<std::size_t>(kRandomChars)) return false;
+  for (const char* c = suffix; *c != '\0'; ++c) {
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
+  }
+  return true;
 }

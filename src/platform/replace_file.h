@@ -49,3 +49,8 @@ bool replaceFile(const char* path, const void* data, std::size_t size, FileFault
 // Removes the temporary files of the replacements under way, if there are
 // any. Safe to call from a signal handler.
 void removePendingTemporaryFiles();
+
+// Whether `name` is the name of a temporary file of a replacement of the
+// file named `file` (both in one folder): `file`, a point and six letters or
+// digits. A process that died while it replaced `file` leaves one behind.
+bool isTemporaryName(const char* name, const char* file);

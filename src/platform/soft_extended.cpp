@@ -52,6 +52,62 @@ Quad toQuad(SoftExtended x) {
   return x.negative() ? -q : q;
 }
 
+// ---- Double-double arithmetic: a value as the unevaluated sum hi + lo of
+// two doubles, good to about 2^-104 (Dekker's exact product without a fused
+// multiply-add, which WebAssembly lacks).
+struct DoubleDouble {
+  double hi, lo;
+};
+
+DoubleDouble twoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+DoubleDouble quickTwoSum(double a, double b) {  // |a| >= |b|
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+DoubleDouble twoProduct(double a, double b) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double p = a * b;
+  const double ta = kSplit * a, tb = kSplit * b;
+  const double ah = ta - (ta - a), al = a - ah;
+  const double bh = tb - (tb - b), bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+DoubleDouble operator+(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble s = twoSum(a.hi, b.hi);
+  const DoubleDouble t = twoSum(a.lo, b.lo);
+  s.lo += t.hi;
+  s = quickTwoSum(s.hi, s.lo);
+  s.lo += t.lo;
+  return quickTwoSum(s.hi, s.lo);
+}
+
+DoubleDouble operator*(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble p = twoProduct(a.hi, b.hi);
+  p.lo += a.hi * b.lo + a.lo * b.hi;
+  return quickTwoSum(p.hi, p.lo);
+}
+
+DoubleDouble operator/(DoubleDouble a, DoubleDouble b) {
+  const double q1 = a.hi / b.hi;
+  DoubleDouble r = a + DoubleDouble{-1, 0} * (b * DoubleDouble{q1, 0});
+  const double q2 = r.hi / b.hi;
+  r = r + DoubleDouble{-1, 0} * (b * DoubleDouble{q2, 0});
+  const double q3 = r.hi / b.hi;
+  return quickTwoSum(q1, q2) + DoubleDouble{q3, 0};
+}
+
+DoubleDouble toDoubleDouble(Quad q) {
+  const auto hi = static_cast<double>(q);
+  return {hi, static_cast<double>(q - hi)};
+}
+
 // 2 atanh(z) = ln((1 + z) / (1 − z)), from its series in z², for |z| <= 1/3
 // (to 2^-116 and better).
 Quad twiceAtanh(Quad z, int terms) {
@@ -79,6 +135,10 @@ struct LogTables {
   Quad ln2Rounded;  // ln 2 rounded to 64 bits: the x87 unit's constant
   Quad ratio;       // that constant over ln 2
   Quad inverseOdd[16];
+  // The same in double-double, for the fast path.
+  double cDouble[kCells];
+  DoubleDouble minusLnCDouble[kCells];
+  DoubleDouble ln2RoundedDouble, ratioDouble, inverseOddDouble[4];
 
   LogTables() {
     const Quad ln2 = slowLog(2);
@@ -93,12 +153,70 @@ struct LogTables {
       minusLnC[j - kFirstCell] = -slowLog(c[j - kFirstCell]);
     }
     for (int k = 0; k < 16; ++k) inverseOdd[k] = Quad{1} / (2 * k + 1);
+    for (int j = 0; j < kCells; ++j) {
+      cDouble[j] = static_cast<double>(c[j]);  // exact: 17 bits
+      minusLnCDouble[j] = toDoubleDouble(minusLnC[j]);
+    }
+    ln2RoundedDouble = toDoubleDouble(ln2Rounded);  // exact: 64 bits
+    ratioDouble = toDoubleDouble(ratio);
+    for (int k = 0; k < 4; ++k) inverseOddDouble[k] = toDoubleDouble(inverseOdd[k]);
   }
 };
 
 const LogTables& logTables() {
   static const LogTables tables;
   return tables;
+}
+
+// The logarithm's value in double-double, to about 2^-100 relative, rounded
+// to 64 bits when that is certain: false when the value lies within 2^-94
+// of a rounding boundary (or near a power of two), for the quad path to
+// decide. Where it answers, it answers as the quad path does, whose error
+// is far smaller (both are checked on every draw, tools/soft_log_check).
+bool fastLog(const LogTables& t, int e, std::uint64_t bits, bool halved, int j, SoftExtended& result) {
+  // r = m c − 1 exactly, as an integer: m = bits / 2^63 (or 2^64 when
+  // halved), c = C / 2^16, so r × 2^79 (or 2^80) = bits × C − 2^79 (2^80).
+  const auto bigC = static_cast<std::uint64_t>(t.cDouble[j - kFirstCell] * 65536);
+  const U128 product = static_cast<U128>(bits) * bigC;
+  const U128 one = static_cast<U128>(1) << (halved ? 80 : 79);
+  const bool rNegative = product < one;
+  const U128 magnitude = rNegative ? one - product : product - one;  // below 2^73
+  const double rHi = static_cast<double>(magnitude);
+  // The rest is below 2^21 and exact in a double; rHi may lie above.
+  const auto rest = static_cast<double>(static_cast<__int128>(magnitude) - static_cast<__int128>(rHi));
+  const double scale = halved ? 0x1p-80 : 0x1p-79;
+  DoubleDouble r = quickTwoSum(rHi * scale, rest * scale);
+  if (rNegative) r = {-r.hi, -r.lo};
+  // ln(1 + r) = 2z (1 + S), z = r / (2 + r), as in the quad path.
+  const DoubleDouble z = r / (DoubleDouble{2, 0} + r);
+  const DoubleDouble z2 = z * z;
+  const double w = z2.hi;
+  const double tail = w * (1.0 / 9 + w * (1.0 / 11 + w * (1.0 / 13 + w * (1.0 / 15))));
+  const DoubleDouble sum =
+      z2 * (t.inverseOddDouble[1] + z2 * (t.inverseOddDouble[2] + z2 * (t.inverseOddDouble[3] + DoubleDouble{tail, 0})));
+  const DoubleDouble twoZ{2 * z.hi, 2 * z.lo};
+  const DoubleDouble lnM = t.minusLnCDouble[j - kFirstCell] + (twoZ + twoZ * sum);
+  DoubleDouble v = DoubleDouble{static_cast<double>(e), 0} * t.ln2RoundedDouble + t.ratioDouble * lnM;
+  if (v.hi == 0) return false;
+  const bool negative = v.hi < 0;
+  if (negative) v = {-v.hi, -v.lo};
+  // v × 2^(64 − E) = A + B with A = vh scaled (an integer in [2^63, 2^64))
+  // and |B| < 2^11.
+  int exponentE = 0;
+  std::frexp(v.hi, &exponentE);
+  const double a = std::ldexp(v.hi, 64 - exponentE);
+  const double b = std::ldexp(v.lo, 64 - exponentE);
+  const double whole = std::floor(b);
+  const double fraction = b - whole;  // exact
+  if (std::fabs(fraction - 0.5) < 0x1p-30) return false;  // within 2^-94 of a half
+  const std::int64_t step = static_cast<std::int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  const auto base = static_cast<std::uint64_t>(a);
+  const std::uint64_t mantissa = base + static_cast<std::uint64_t>(step);
+  // A step across a power of two is left to the quad path.
+  if (step < 0 ? mantissa > base || (mantissa >> 63) == 0 : mantissa < base) return false;
+  result = SoftExtended::fromFields(negative, static_cast<std::uint16_t>(exponentE - 1 + soft_extended_detail::kBias),
+                                    mantissa);
+  return true;
 }
 
 }  // namespace
@@ -129,7 +247,9 @@ SoftExtended sqrtl(SoftExtended x) {
 // K ln x is formed in quads to about 2^-110 and rounded; the two agree on
 // every draw of the generator, x = n / 2^32 for n = 1 ... 2^32 − 1
 // (checked one by one against the unit).
-SoftExtended logl(SoftExtended x) {
+namespace {
+
+SoftExtended logarithm(SoftExtended x, bool quadsOnly) {
   if (x.isNaN()) return x;
   if (x.isZero()) return SoftExtended::infinity(true);
   if (x.negative()) return SoftExtended::nan();
@@ -152,6 +272,8 @@ SoftExtended logl(SoftExtended x) {
   }
   if (j < kFirstCell) j = kFirstCell;
   if (j > kLastCell) j = kLastCell;
+  SoftExtended fast;
+  if (!quadsOnly && fastLog(t, e, bits, bits > 0xB504F333F9DE6484u, j, fast)) return fast;
   const Quad r = m * t.c[j - kFirstCell] - 1;  // exact
   // ln(1 + r) = 2 atanh(z) = 2z (1 + S), z = r / (2 + r), |z| < 2^-8.4 and
   // S = z²/3 + z⁴/5 + ... + z¹⁴/15 (the rest is below 2^-117 of the value).
@@ -166,6 +288,11 @@ SoftExtended logl(SoftExtended x) {
   const Quad lnM = t.minusLnC[j - kFirstCell] + (twoZ + twoZ * sum);
   return fromQuad(static_cast<Quad>(e) * t.ln2Rounded + t.ratio * lnM);
 }
+
+}  // namespace
+
+SoftExtended logl(SoftExtended x) { return logarithm(x, false); }
+SoftExtended loglByQuads(SoftExtended x) { return logarithm(x, true); }
 
 SoftExtended powl(SoftExtended x, int n) {
   const bool invert = n < 0;

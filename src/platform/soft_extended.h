@@ -393,7 +393,8 @@ constexpr std::int64_t SoftExtended::roundedToEven() const {
 }
 
 // The library functions of extended values that the program calls.
-SoftExtended logl(SoftExtended x);  // the x87 library's logarithm, bit for bit
+SoftExtended logl(SoftExtended x);  // the x87 library's logarithm, correctly rounded (see soft_extended.cpp)
+SoftExtended loglByQuads(SoftExtended x);  // the same by its slower road alone, for the checks
 SoftExtended powl(SoftExtended x, int n);
 SoftExtended sqrtl(SoftExtended x);  // correctly rounded; NaN for a negative value  // x^n by repeated products; exact where x^n has 64 bits
 inline SoftExtended fabsl(SoftExtended x) { return x.negative() ? -x : x; }

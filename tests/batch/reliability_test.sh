@@ -9,7 +9,7 @@
 # sanitizer build under a memory limit) skips with exit 77. Every wait on a
 # run has a hang guard (timeout), never a time limit on what it measures.
 set -uo pipefail
-case_name="$1" batch="$2" dir="$3"
+case_name="$1" batch="$(realpath "$2")" dir="$3"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 skip() { echo "skipped: $*"; exit 77; }
 guard() { timeout -k 10 "${SMO_HANG_GUARD:-600}" "$@"; }   # a hang guard for one run
@@ -28,7 +28,7 @@ tb=(--model textbook --seed 1 --from 20 --to 22 --max-events 5000)
 # output's name and six characters of its own.
 temporaries() {
   find "${1:-.}" -regextype posix-extended \
-    -regex '.*/\.?(laststat\.rez|fileout\.dat|results\.csv|run\.json|summary\.csv|chart-[PM][123]\.png|report(\.html|\.pdf|-[PM]\.png)|progress\.log)\.[A-Za-z0-9]{6}' |
+    -regex '.*/\.?(laststat\.rez|fileout\.dat|results\.csv|run\.json|summary\.csv|chart-[PM][123]\.png|report(\.html|\.pdf|-[PM]\.(png|svg|pdf))|progress\.log)\.[A-Za-z0-9]{6}' |
     sort
 }
 
@@ -149,10 +149,10 @@ case "$case_name" in
       [ "$(jq .seed same/rep-$i/run.json)" = "$want" ] || fail "rep-$i holds another run's replication"
     done
     # Plain sweeps share a folder as before.
-    guard "$batch" "${tb[@]}" --out shared 2>/dev/null &
+    guard "$batch" "${tb[@]}" --out shared 2>p1.err &
     p=$!
-    guard "$batch" "${tb[@]}" --out shared 2>/dev/null || fail "a second plain sweep into a shared folder"
-    wait $p || fail "the first plain sweep into a shared folder"
+    guard "$batch" "${tb[@]}" --out shared 2>p2.err || { cat p2.err >&2; fail "a second plain sweep into a shared folder"; }
+    wait $p || { cat p1.err >&2; fail "the first plain sweep into a shared folder"; }
     ;;
 
   specials)
@@ -215,15 +215,18 @@ case "$case_name" in
     await re/rep-001/progress.log
     kill -TERM $r
     wait $r
-    [ ! -e re/summary.csv ] && [ ! -e re/run.json ] ||
-      fail "the interrupted rerun left a summary.csv or run.json of the earlier run"
+    # Either none, or the new run's own of the replications that finished.
+    if [ -e re/run.json ]; then
+      [ "$(jq .runSeed re/run.json)" = 7 ] || fail "the interrupted rerun left the earlier run's run.json"
+    fi
+    if [ -e re/summary.csv ] && [ ! -e re/run.json ]; then fail "a summary.csv without its run.json"; fi
     ;;
 
   signals)
     # SIGHUP (a closed terminal) is handled as SIGTERM in the parent and in
     # every replication; the run ends with 129 and leaves no temporary file.
-    long=(--model textbook --seed 3 --from 20 --to 30 --max-events 3000000 --replications 4 --jobs 2)
-    setsid timeout -k 10 "${SMO_HANG_GUARD:-600}" "$batch" "${long[@]}" --out hup 2>/dev/null &
+    long=(--model textbook --seed 3 --from 20 --to 30 --max-events 3000000 --replications 4)
+    setsid timeout -k 10 "${SMO_HANG_GUARD:-600}" "$batch" "${long[@]}" --jobs 2 --out hup 2>/dev/null &
     s=$!
     await hup/rep-002/progress.log
     p=$(batchOf $s)

@@ -81,8 +81,7 @@ void formatRunJson(const BatchOptions& options, const ResultsTable& table, const
     run["realizations"] = realizations;
     if (steps.interrupted) {
       // The realizations above finished; the one at this rate was stopped.
-      run["interrupted"] = {{"signal", steps.signal == SIGTERM ? "SIGTERM" : steps.signal == SIGINT ? "SIGINT"
-                                                                                                      : "other"},
+      run["interrupted"] = {{"signal", stopSignalName(steps.signal)},
                             {"atRate", realNumber(steps.interruptedRate)},
                             {"finished", count}};
     }

@@ -1,5 +1,5 @@
 // smo-batch's outputs through the one file writer, and the removal of their
-// temporary files on SIGINT and SIGTERM.
+// temporary files on SIGINT, SIGTERM and SIGHUP.
 #include "batch/export/output_file.h"
 
 #include <unistd.h>
@@ -49,6 +49,7 @@ OutputSignalGuard::OutputSignalGuard() {
   action.sa_flags = SA_NODEFER;
   ::sigaction(SIGINT, &action, &interrupt_);
   ::sigaction(SIGTERM, &action, &terminate_);
+  ::sigaction(SIGHUP, &action, &hangUp_);  // a closed terminal ends a run as SIGTERM does, with status 129
 }
 
 SignalDeferral::SignalDeferral() { deferring = 1; }
@@ -70,6 +71,20 @@ void endByPendingSignal() {
 OutputSignalGuard::~OutputSignalGuard() {
   ::sigaction(SIGINT, &interrupt_, nullptr);
   ::sigaction(SIGTERM, &terminate_, nullptr);
+  ::sigaction(SIGHUP, &hangUp_, nullptr);
+}
+
+const char* stopSignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "other";
+  }
+}
+
+std::string stoppedBy(int signal) {
+  return std::string(signal == SIGINT ? "interrupted by " : "ended by ") + stopSignalName(signal);
 }
 
 bool beginOutput(const std::string& name, FileReplacement& out, std::string& problem) {

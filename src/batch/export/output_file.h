@@ -1,9 +1,9 @@
 // An output of smo-batch written whole or not at all, as every file is
 // (platform/replace_file.h): its bytes go to a new temporary file beside it,
 // which is renamed over NAME once complete and on the disk, so a reader or
-// a kill never sees a cut file. While output signals are installed, SIGINT
-// and SIGTERM remove the temporary files under way and end the process by
-// the same signal; but while a SignalDeferral is in force (a sweep or
+// a kill never sees a cut file. While output signals are installed, SIGINT,
+// SIGTERM and SIGHUP (a closed terminal, taken as SIGTERM) remove the
+// temporary files under way and end the process by the same signal; but while a SignalDeferral is in force (a sweep or
 // replications running) the first one is kept (pendingSignal): the command
 // stops its sweep at the next check, writes what finished and ends by that
 // signal (endByPendingSignal), and only a second one ends it at once.
@@ -19,8 +19,8 @@
 
 #include "platform/replace_file.h"
 
-// Installs the SIGINT and SIGTERM handlers; the guard puts back the previous
-// ones when it ends.
+// Installs the SIGINT, SIGTERM and SIGHUP handlers; the guard puts back the
+// previous ones when it ends.
 class OutputSignalGuard {
  public:
   OutputSignalGuard();
@@ -31,6 +31,7 @@ class OutputSignalGuard {
  private:
   struct sigaction interrupt_;
   struct sigaction terminate_;
+  struct sigaction hangUp_;
 };
 
 // Keeps the first SIGINT or SIGTERM for its lifetime instead of ending the
@@ -52,6 +53,12 @@ void followStopRequests(const std::atomic<int>* request);
 // Removes the temporary files under way and ends the process by the kept
 // signal, with the status a shell shows for it.
 [[noreturn]] void endByPendingSignal();
+// The name of a stopping signal as run.json records it: "SIGINT",
+// "SIGTERM", "SIGHUP" (a closed terminal, handled as SIGTERM), or "other".
+const char* stopSignalName(int signal);
+// How it stopped a run, for the closing line: "interrupted by SIGINT",
+// "ended by SIGTERM", "ended by SIGHUP".
+std::string stoppedBy(int signal);
 
 // The file `name` in the current folder, streamed: begin, write the pieces,
 // finish; on failure the earlier file stays as it was, the temporary file

@@ -37,8 +37,7 @@ bool writeReplicationRecord(const BatchOptions& options, std::uint64_t runSeed, 
   record["replications"] = options.replications;
   record["failed"] = failed;
   if (interruptedBy != 0) {
-    record["interrupted"] = {{"signal", interruptedBy == SIGTERM ? "SIGTERM" : interruptedBy == SIGINT ? "SIGINT"
-                                                                                                        : "other"},
+    record["interrupted"] = {{"signal", stopSignalName(interruptedBy)},
                              {"summarized", summarized}};
   }
   record["runSeed"] = runSeed;

@@ -25,6 +25,7 @@
 #include "batch/messages.h"
 #include "batch/model.h"
 #include "batch/replications/child_processes.h"
+#include "batch/replications/folders.h"
 #include "batch/replications/live_progress.h"
 #include "batch/replications/record.h"
 #include "batch/replications/report.h"
@@ -34,19 +35,31 @@
 #include "batch/report/from_sweep.h"
 #include "batch/sweep_command.h"
 #include "batch/variant_sweep.h"
+#include "platform/regular_file.h"
 
 namespace {
 
-constexpr const char* kProgressLogName = "progress.log";
-
 // In the child: its sweep's lines go to progress.log in its folder, so the
 // parent's stderr keeps one line per replication. When the folder cannot be
-// made, stderr stays as it is and the sweep's refusal shows there.
-void sendProgressToLog(const std::string& folder) {
+// made, stderr stays as it is and the sweep's refusal shows there. A
+// progress.log that is not a regular file (a FIFO, a link, a device) is
+// never opened for writing: false, with the reason in `problem`.
+bool sendProgressToLog(const std::string& folder, std::string& problem) {
   ::mkdir(folder.c_str(), 0777);
   const std::string path = folder + "/" + kProgressLogName;
-  const int log = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (log < 0) return;
+  int log = -1;
+  int error = 0;
+  switch (createRegularFile(path.c_str(), log, error)) {
+    case RegularOpen::opened:
+      break;
+    case RegularOpen::notRegular:
+      problem = problemLine(path + " is not a regular file (a FIFO, a link or a device), so the replication's "
+                                   "progress cannot be written there; remove it");
+      return false;
+    case RegularOpen::missing:
+    case RegularOpen::failed:
+      return true;  // the sweep's own check of its folder says why
+  }
   ::dup2(log, STDERR_FILENO);
   ::close(log);
   // The sweep's own comparison with the exact values is the parent's to
@@ -56,6 +69,7 @@ void sendProgressToLog(const std::string& folder) {
     ::dup2(none, STDOUT_FILENO);
     ::close(none);
   }
+  return true;
 }
 
 // The whole text of a file; empty when it cannot be read (which the summary
@@ -106,7 +120,13 @@ int runReplications(const BatchOptions& options) {
     return variant ? solveVariantSweep(options, variantExact, problem) : solveExactSweep(options, exact, problem);
   };
   int interruptedBy = 0;
-  command.run = [&](const BatchSession&, std::string&) {
+  FolderLock lock{-1};
+  command.run = [&](const BatchSession&, std::string& problem) {
+    // The folder is this run's alone until it ends, and holds nothing of an
+    // earlier run that the new summary would not describe.
+    if (!holdRunFolder(options.outDir, lock, problem) || !clearEarlierRun(options.outDir, count, problem)) {
+      return false;
+    }
     started = std::chrono::system_clock::now();
     // One flag per replication is all the parent keeps while they run.
     std::vector<bool> failed(static_cast<std::size_t>(count) + 1, false);
@@ -124,7 +144,8 @@ int runReplications(const BatchOptions& options) {
         [&](int replication) {
           const BatchOptions one = replicationOptions(options, runSeed, replication);
           joinLiveProgress(live, replication);
-          sendProgressToLog(one.outDir);
+          std::string problem;
+          if (!sendProgressToLog(one.outDir, problem)) return endCommand(kBatchRefused, problem);
           return runSweep(one);
         },
         [&](int replication, const ChildEnd& end) {
@@ -140,16 +161,20 @@ int runReplications(const BatchOptions& options) {
             return;
           }
           failed[static_cast<std::size_t>(replication)] = true;
-          if (pendingSignal() != 0 && end.started && !end.exited && (end.status == SIGINT || end.status == SIGTERM)) {
+          removeLeftTemporaryFiles(folder);  // a sweep killed while it wrote leaves them
+          if (pendingSignal() != 0 && end.started && !end.exited &&
+              (end.status == SIGINT || end.status == SIGTERM || end.status == SIGHUP)) {
             // Stopped with the run: its own folder keeps what it finished.
             std::fprintf(stderr, "replication %d (%s, %s) interrupted; left out of the summary\n", replication,
                          folder.c_str(), mark.c_str());
             return;
           }
           ++failures;
+          // One that never started has no progress.log to look into.
+          const std::string see = end.started ? "; see " + folder + "/" + kProgressLogName : std::string();
           std::fprintf(stderr, "%s\n",
                        problemLine("replication " + std::to_string(replication) + " (" + folder + ", " + mark +
-                                   ") failed: " + childEndText(end) + "; see " + folder + "/" + kProgressLogName)
+                                   ") failed: " + childEndText(end) + see)
                            .c_str());
         },
         watch);
@@ -194,7 +219,7 @@ int runReplications(const BatchOptions& options) {
     }
     if (interruptedBy != 0) {
       std::fprintf(stderr, "%s: %s and run.json hold the %d replications that finished, in %s\n",
-                   interruptedBy == SIGTERM ? "ended by SIGTERM" : "interrupted by SIGINT", kSummaryCsvName,
+                   stoppedBy(interruptedBy).c_str(), kSummaryCsvName,
                    finished, nameText(options.outDir).c_str());
     }
     return true;
@@ -215,5 +240,7 @@ int runReplications(const BatchOptions& options) {
                  nameText(options.outDir).c_str());
     return failures > 0 ? kBatchReplicationFailed : 0;
   };
-  return runCommand(options, command);
+  const int status = runCommand(options, command);
+  unlockFolder(lock);
+  return status;
 }
