@@ -20,6 +20,7 @@
 #include "batch/options.h"
 #include "batch/replications/runner.h"
 #include "batch/report/from_sweep.h"
+#include "batch/solve/solve_command.h"
 #include "batch/studies/study_command.h"
 #include "batch/sweep_command.h"
 #include "results/results_file.h"
@@ -120,6 +121,10 @@ int runBatchCommand(int argc, const char* const* argv) {
       noteRangeBelowStart(request.options);
       const OutputSignalGuard removeTemporariesOnSignal;  // the children inherit it
       return runReplications(request.options);
+    }
+    case BatchCommand::runSolve: {
+      const OutputSignalGuard removeTemporariesOnSignal;  // the program model's replications inherit it
+      return runSolve(request.options);
     }
     case BatchCommand::showResults: {
       const OutputSignalGuard removeTemporariesOnSignal;

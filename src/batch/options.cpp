@@ -39,6 +39,7 @@ enum OptionId {
   kArrivalRates,                                          // the textbook model's other way to give the sources
   kModelFile,                                             // a variant of the textbook model
   kReport, kExact, kExactOnly, kLogP,                     // flags, given or not
+  kSolve, kTargetP, kTargetM, kRate, kVerify,             // the design question
   kOptionCount
 };
 
@@ -298,7 +299,7 @@ bool readReplications(const RawOptions& raw, BatchOptions& options, std::string&
 }
 bool readJobs(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   if (!raw.given[kJobs]) return true;
-  if (!raw.given[kReplications]) {
+  if (!raw.given[kReplications] && !raw.given[kSolve]) {  // --solve runs its solves and simulations at once too
     problem = problemLine("--jobs says how many replications run at once, so it needs --replications");
     return false;
   }
@@ -426,6 +427,89 @@ bool readExactOnly(const RawOptions& raw, BatchOptions& options, std::string& pr
   return true;
 }
 
+// ---- The design question ------------------------------------------------------
+
+// A number as typed (not rounded to a stored real), above 0.
+bool readPositive(std::string_view option, std::string_view text, double& value, std::string& problem) {
+  Real stored;
+  if (!readNumber(option, text, stored, problem)) return false;
+  int unused = 0;
+  value = static_cast<double>(parseReal(text, unused));
+  if (!(value > 0)) {
+    problem = problemLine(std::string(option) + ": " + inQuotes(text) + " must be above 0");
+    return false;
+  }
+  return true;
+}
+bool readTargetP(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  if (!raw.given[kTargetP]) return true;
+  if (!readPositive("--target-p", raw.text[kTargetP], options.solve.targetP, problem)) return false;
+  if (!(options.solve.targetP < 1) || options.solve.targetP < 1e-290) {
+    problem = problemLine("--target-p: " + inQuotes(raw.text[kTargetP]) +
+                          " must lie below 1 and at least 1e-290 (a refusal probability a double keeps)");
+    return false;
+  }
+  return true;
+}
+bool readTargetM(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  options.solve.targetMGiven = raw.given[kTargetM];
+  return !raw.given[kTargetM] || readPositive("--target-m", raw.text[kTargetM], options.solve.targetM, problem);
+}
+bool readRate(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return !raw.given[kRate] || readPositive("--rate", raw.text[kRate], options.solve.rate, problem);
+}
+bool readVerify(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  return !raw.given[kVerify] ||
+         readCount("--verify", raw.text[kVerify], 2, kMaxReplications, options.solve.verify, problem);
+}
+// --solve, read last: what goes with it and what does not.
+bool readSolve(const RawOptions& raw, BatchOptions& options, std::string& problem) {
+  const auto refuse = [&](const std::string& what) {
+    problem = problemLine(what);
+    return false;
+  };
+  if (!raw.given[kSolve]) {
+    for (int id : {kTargetP, kTargetM, kRate, kVerify}) {
+      if (raw.given[id]) return refuse(std::string(optionName(id)) + " goes with --solve rate or --solve capacity");
+    }
+    return true;
+  }
+  const std::string& question = raw.text[kSolve];
+  if (question != "rate" && question != "capacity") {
+    return refuse("--solve: " + inQuotes(question) +
+                  " is not a question; give rate (the device rate) or capacity (the buffer's places)");
+  }
+  options.solve.question = question == "rate" ? SolveQuestion::rate : SolveQuestion::capacity;
+  const bool textbook = options.model == SweepModel::textbook;
+  if (!options.modelFile.empty()) return refuse("--solve does not yet work with --model-file");
+  if (options.exact || options.exactOnly) {
+    return refuse(std::string(options.exact ? "--exact" : "--exact-only") +
+                  " cannot go with --solve, which writes its own values");
+  }
+  if (!raw.given[kTargetP]) return refuse("--solve needs --target-p, as in --target-p 0.01");
+  if (options.solve.question == SolveQuestion::capacity) {
+    if (!textbook) return refuse("--solve capacity is for the textbook model only; add --model textbook");
+    if (!raw.given[kRate]) return refuse("--solve capacity needs the device rate, as in --rate 400");
+    if (raw.given[kCapacity]) return refuse("--capacity cannot go with --solve capacity, which finds it");
+  } else if (raw.given[kRate]) {
+    return refuse("--rate goes with --solve capacity; --solve rate finds the rate");
+  }
+  if (textbook) {
+    for (int id : {kFrom, kTo, kStep, kClock, kReplications}) {
+      if (raw.given[id]) {
+        return refuse(std::string(optionName(id)) +
+                      " cannot go with --solve on the textbook model, whose answer is exact (--verify N checks it"
+                      " by simulation)");
+      }
+    }
+  } else if (!raw.given[kReplications]) {
+    options.replications = 10;
+  } else if (options.replications < 2) {
+    return refuse("--solve needs at least 2 --replications for its intervals");
+  }
+  return true;
+}
+
 // ---- The table --------------------------------------------------------------
 
 // What an option belongs to, which is also the order they are read in: the
@@ -438,10 +522,10 @@ enum class Part { command, modelFile, model, sweep };
 enum class Models { both, textbookOnly };
 
 // The groups of the help, in the order it lists them.
-enum class HelpGroup { sweep, textbook, modelFile, replications, output };
+enum class HelpGroup { sweep, textbook, modelFile, replications, solve, output };
 constexpr const char* kGroupHeadings[] = {
     "The sweep:", "The textbook model (with --model textbook):", "Model files:",
-    "Replications:", "Output:"};
+    "Replications:", "The design question (--solve):", "Output:"};
 
 // Every option; the help lists them group by group, in this order.
 struct OptionDef {
@@ -471,7 +555,7 @@ const OptionDef kOptions[kOptionCount] = {
      Models::both, &readMaxEvents, HelpGroup::sweep},
     {"--replications", "N", "independent sweeps, summarized with 95% intervals", nullptr, "8", Part::sweep,
      Models::both, &readReplications, HelpGroup::replications},
-    {"--jobs", "J", "replications run at once (default: one per processor)", nullptr, "4", Part::sweep, Models::both,
+    {"--jobs", "J", "replications (or --solve's solves) run at once (default: one per processor)", nullptr, "4", Part::sweep, Models::both,
      &readJobs, HelpGroup::replications},
     {"--out", "DIR", "folder the files are written into, made with its parents when missing", ".", "results",
      Part::command, Models::both, &readOut, HelpGroup::output},
@@ -502,6 +586,16 @@ const OptionDef kOptions[kOptionCount] = {
      Models::textbookOnly, &readExactOnly, HelpGroup::textbook},
     {"--log-p", nullptr, "the report's P on a log axis (the textbook model's when P spans decades)", nullptr,
      nullptr, Part::command, Models::both, &readLogP, HelpGroup::output},
+    {"--solve", "rate|capacity", "the smallest device rate, or buffer, that meets the targets (see below)", nullptr,
+     "rate", Part::sweep, Models::both, &readSolve, HelpGroup::solve},
+    {"--target-p", "X", "every source's refusal probability at most X", nullptr, "0.01", Part::sweep,
+     Models::both, &readTargetP, HelpGroup::solve},
+    {"--target-m", "Y", "every source's mean waiting time at most Y as well", nullptr, "0.01", Part::sweep,
+     Models::both, &readTargetM, HelpGroup::solve},
+    {"--rate", "R", "--solve capacity: the device rate", nullptr, "400", Part::sweep, Models::textbookOnly,
+     &readRate, HelpGroup::solve},
+    {"--verify", "N", "textbook model: N simulations at the answer beside the exact values", nullptr, "10",
+     Part::sweep, Models::textbookOnly, &readVerify, HelpGroup::solve},
 };
 
 const char* optionName(int id) { return kOptions[id].name; }
@@ -664,6 +758,16 @@ constexpr const char* kNotes[] = {
     "none is left empty), and P1bound..P3bound give the 95% upper bound of a P with no refusal "
     "(1 - 0.05^(1/n) for n requests, about 3/n). With --log-p the report draws P on a log axis; the textbook "
     "model's report does so when P spans two decades.",
+    "The design question. With --solve rate --target-p X [--target-m Y], smo-batch gives the smallest device "
+    "rate at which every source's P is at most X (and M at most Y) and stays so at every higher rate. With "
+    "--model textbook it is found from the exact solution to a relative 1e-9 and printed on one line with the "
+    "exact P and M there; --solve capacity --rate R gives the smallest buffer (1 to 64 places) that meets the "
+    "targets at device rate R, with the values there and at one place fewer; --verify N runs N simulations at "
+    "the answer and shows their 95% intervals beside the exact values. With --model program it is a "
+    "simulation estimate on the grid --from/--to/--step: --replications N (default 10) sweeps, and the first "
+    "grid rate from which the upper 95% bound of every P stays at or below X. solve.json holds the inputs, "
+    "the answer, the values and the search; with --report the report draws P and M around the answer with "
+    "the targets and the answer marked. Targets that cannot be met are refused (status 2, nothing written).",
     "With --show FILE, nothing runs: smo-batch writes results.csv (rate, P and M; the columns a results file does not hold "
     "left empty), run.json and the charts from a saved laststat.rez, and with --report the report of it.",
     "Progress goes to stderr: one line per realization, a live bar on a terminal, and otherwise a line about "
@@ -678,6 +782,7 @@ const HelpRow kFileRows[] = {
                     "because the realization never recomputed them"},
     {"run.json", "how the run was made: version, parameters, clock, cap, times"},
     {"chart-*.png", "the six result charts chart-P1.png .. chart-M3.png, as smo draws them"},
+    {"solve.json", "with --solve: the question, the inputs, the answer, the values there and the search"},
     {"report.html", "with --report: what was run, P and M of the three sources against the device rate with "
                     "their bars, and the table of results, to read on any screen"},
     {"report.pdf", "with --report: the same on A4 pages, to print"},
@@ -715,6 +820,8 @@ const HelpExample kExamples[] = {
      "smo-batch --model textbook --exact-only --to 300 --step 20 --out exact"},
     {"Eight replications with 95% confidence intervals, four at a time.",
      "smo-batch --replications 8 --jobs 4 --clock 12:00:00.00 --out reps"},
+    {"The smallest device rate at which every source's refusal probability is at most 1%, exactly.",
+     "smo-batch --model textbook --solve rate --target-p 0.01 --out design"},
     {"The files and the report of a laststat.rez that smo saved.",
      "smo-batch --show laststat.rez --report --out shown"},
 };
@@ -828,6 +935,8 @@ void parseBatchOptions(int argc, const char* const* argv, BatchRequest& request)
   if (readPart(Part::command, raw, options, request.text) && readPart(Part::modelFile, raw, options, request.text) &&
       readPart(Part::model, raw, options, request.text) &&
       readPart(Part::sweep, raw, options, request.text) && checkSweep(options, request.text)) {
-    request.command = options.replications > 0 ? BatchCommand::runReplications : BatchCommand::runSweep;
+    request.command = options.solve.question != SolveQuestion::none ? BatchCommand::runSolve
+                      : options.replications > 0                   ? BatchCommand::runReplications
+                                                                   : BatchCommand::runSweep;
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/one_based.h"
 #include "platform/stored_real.h"
+#include "batch/solve/solve_settings.h"
 #include "shell/program.h"
 #include "textbook/settings.h"
 #include "textbook/variant_model.h"
@@ -36,6 +37,7 @@ struct BatchOptions {
   VariantModel variant;          // the model file's model
   bool variantSweep;             // --from, --to or --step given with --model-file: the device rate is swept
                                  // (the service keeps its shape); else one realization at the file's rate
+  SolveSettings solve;           // --solve, --target-p, --target-m, --rate, --verify: the design question
 };
 
 // The cap on the events of one realization when --max-events is not given:
@@ -46,6 +48,7 @@ enum class BatchCommand {
   runSweep,     // run the sweep of `options`
   runReplications,  // run options.replications sweeps of `options`
   showResults,  // export options.showFile
+  runSolve,     // answer options.solve
   printHelp,    // `text` holds the help
   printVersion, // `text` holds the version line
   refuse,       // `text` holds one line saying what is wrong

@@ -159,3 +159,26 @@ void buildSourcePhases(const VariantModel& m, SourcePhases& sources) {
     sources.states *= sources.phases.back().count();
   }
 }
+
+bool bufferTotalSuffices(const VariantModel& m) {
+  return m.sourceCount > 1 && m.discipline == Discipline::fifo && m.whenFull == WhenFull::refuse;
+}
+
+void buildTotalBuffer(const VariantModel& m, BufferSpace& space) {
+  const int n = m.sourceCount;
+  const int count = m.capacity + 1;
+  space = BufferSpace{};
+  space.counts = true;
+  space.waiting.resize(count);
+  space.ofSource.assign(count, std::vector<int>(n, 0));
+  space.pushed.assign(count, std::vector<int>(n, -1));
+  space.full.assign(count, std::vector<BufferOutcome>(n, BufferOutcome{1.0, -1, -1}));
+  space.served.resize(count);
+  for (int q = 0; q < count; ++q) {
+    space.configs.push_back(BufferConfig{static_cast<std::uint8_t>(q)});
+    space.index.emplace(space.configs.back(), q);
+    space.waiting[q] = q;
+    if (q < m.capacity) space.pushed[q].assign(n, q + 1);
+    if (q > 0) space.served[q].push_back({1.0, q - 1, -1});
+  }
+}

@@ -40,6 +40,14 @@ bool bufferCountsSuffice(const VariantModel& model);
 double bufferConfigurations(const VariantModel& model);
 void buildBufferSpace(const VariantModel& model, BufferSpace& space);
 
+// First come first served refusing the newcomer: a request's wait is fixed
+// by how many wait ahead of it and the service's phase when it arrives, so
+// a chain that needs no per-source counts inside (the continuous-time one,
+// which takes M from the arrivals' view) can hold the buffer as its total
+// alone: configurations 0..capacity, ofSource all 0.
+bool bufferTotalSuffices(const VariantModel& model);
+void buildTotalBuffer(const VariantModel& model, BufferSpace& space);
+
 // The phases of every source at once: source k's phase is
 // (state / stride[k]) % phases[k].count().
 struct SourcePhases {

@@ -160,7 +160,8 @@ double variantChainStates(const VariantModel& m) {
   if (!allPhaseType(m)) return 0;
   double sourceStates = 1;
   for (int k = 1; k <= m.sourceCount; ++k) sourceStates *= distributionPhases(m.interval[k]).count();
-  return sourceStates * (1 + bufferConfigurations(m) * distributionPhases(m.service).count());
+  const double configs = bufferTotalSuffices(m) ? m.capacity + 1 : bufferConfigurations(m);
+  return sourceStates * (1 + configs * distributionPhases(m.service).count());
 }
 
 bool variantSolvable(const VariantModel& m, std::string& reason) {
@@ -189,7 +190,30 @@ bool variantSolvable(const VariantModel& m, std::string& reason) {
   return true;
 }
 
-void solveVariant(const VariantModel& m, VariantSolution& solution) {
+namespace {
+
+// The mean time left of a service in each of its phases: r_i = (1 + a_i
+// r_(i+1)) / (a_i + f_i), as a phase moves on only to the next one.
+std::vector<double> meanServiceLeft(const PhaseDescription& p) {
+  std::vector<double> left(p.count(), 0.0);
+  for (int i = p.count() - 1; i >= 0; --i) {
+    const double next = i + 1 < p.count() ? left[i + 1] : 0.0;
+    left[i] = (1.0 + p.advance[i] * next) / (p.advance[i] + p.finish[i]);
+  }
+  return left;
+}
+
+void solveChain(const VariantModel& m, bool words, VariantSolution& solution);
+
+}  // namespace
+
+void solveVariantOnWords(const VariantModel& m, VariantSolution& solution) { solveChain(m, true, solution); }
+
+void solveVariant(const VariantModel& m, VariantSolution& solution) { solveChain(m, false, solution); }
+
+namespace {
+
+void solveChain(const VariantModel& m, bool words, VariantSolution& solution) {
   solution = VariantSolution{};
   const int n = m.sourceCount;
   for (auto* v : {&solution.P, &solution.M, &solution.T, &solution.L, &solution.arrivalRate, &solution.refusalRate,
@@ -207,8 +231,15 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
     return;
   }
 
+  // First come first served and refusing: the total waiting suffices, and M
+  // comes from what each arrival sees (see bufferTotalSuffices).
+  const bool totals = !words && bufferTotalSuffices(m);
   BufferSpace space;
-  buildBufferSpace(m, space);
+  if (totals) {
+    buildTotalBuffer(m, space);
+  } else {
+    buildBufferSpace(m, space);
+  }
   ChainLayout layout;
   layout.sources = n;
   layout.sourceStates = 1;
@@ -305,9 +336,17 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
   pi /= pi.sum();
 
   // The measures.
+  const std::vector<double> serviceLeft = meanServiceLeft(layout.service);
+  std::vector<double> waitFlow(n, 0.0);  // totals: sum over arrivals into the buffer of their mean wait
   forEachTransition(m, space, layout, [&](int from, int, double rate, Flow flow, int source) {
     const double f = pi[from] * rate;
     if (flow == Flow::arrival) solution.arrivalRate[source] += f;
+    if (totals && flow == Flow::arrival && from >= layout.sourceStates) {
+      const int cv = (from - layout.sourceStates) / layout.sourceStates;
+      const int q = cv / layout.service.count();
+      const int v = cv % layout.service.count();
+      if (q < m.capacity) waitFlow[source] += f * (serviceLeft[v] + q * m.service.mean);
+    }
     if (flow == Flow::refusal) solution.refusalRate[source] += f;
     if (flow == Flow::displacement) solution.displacedRate[source] += f;
   });
@@ -328,6 +367,7 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
     const double lambda = 1.0 / m.interval[k + 1].mean;
     solution.selfCheck = std::max(solution.selfCheck, std::abs(solution.arrivalRate[k] - lambda) / lambda);
     solution.P[k] = (solution.refusalRate[k] + solution.displacedRate[k]) / lambda;
+    if (totals) solution.L[k] = waitFlow[k];  // Little: the source's mean number waiting
     solution.M[k] = solution.L[k] / lambda;
     const double admitted = lambda - solution.refusalRate[k];
     const double servedRate = admitted - solution.displacedRate[k];
@@ -337,3 +377,5 @@ void solveVariant(const VariantModel& m, VariantSolution& solution) {
   if (busy > 0) solution.selfCheck = std::max(solution.selfCheck, std::abs(served * m.service.mean - busy) / busy);
   solution.solved = true;
 }
+
+}  // namespace

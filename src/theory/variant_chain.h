@@ -76,3 +76,7 @@ double variantChainStates(const VariantModel& model);
 // what the embedded chain takes, too many states).
 bool variantSolvable(const VariantModel& model, std::string& reason);
 void solveVariant(const VariantModel& model, VariantSolution& solution);
+// The same on the word of the waiting requests' sources whatever the
+// discipline: the second method the reductions (counts, the fifo total) are
+// checked against.
+void solveVariantOnWords(const VariantModel& model, VariantSolution& solution);

@@ -85,7 +85,7 @@ done
 sections() { grep -E '^\.S[HS] ' "$prefix/share/man/man1/$1.1" | tr '\n' '|'; }
 expected_smo='.SH NAME|.SH SYNOPSIS|.SH DESCRIPTION|.SH OPTIONS|.SS "Keys:"|.SS "Notes:"|.SH FILES|.SH EXAMPLES|.SH "SEE ALSO"|'
 [ "$(sections smo)" = "$expected_smo" ] || fail "smo.1 has the sections $(sections smo)"
-expected_batch='.SH NAME|.SH SYNOPSIS|.SH DESCRIPTION|.SH OPTIONS|.SS "The sweep:"|.SS "The textbook model (with --model textbook):"|.SS "Model files:"|.SS "Replications:"|.SS "Output:"|.SS "Studies (with --study FILE; the other options do not go with it):"|.SS "Other:"|.SS "Notes:"|.SS "Exit status:"|.SH FILES|.SH EXAMPLES|.SH "SEE ALSO"|'
+expected_batch='.SH NAME|.SH SYNOPSIS|.SH DESCRIPTION|.SH OPTIONS|.SS "The sweep:"|.SS "The textbook model (with --model textbook):"|.SS "Model files:"|.SS "Replications:"|.SS "The design question (--solve):"|.SS "Output:"|.SS "Studies (with --study FILE; the other options do not go with it):"|.SS "Other:"|.SS "Notes:"|.SS "Exit status:"|.SH FILES|.SH EXAMPLES|.SH "SEE ALSO"|'
 [ "$(sections smo-batch)" = "$expected_batch" ] || fail "smo-batch.1 has the sections $(sections smo-batch)"
 
 # No sentence broken in two: set on lines wider than any paragraph, every

@@ -212,6 +212,31 @@ TEST(VariantChain, DisplacementKeepsTheBalances) {
   }
 }
 
+// First come first served and refusing holds the buffer as its total and
+// takes M from the arrivals' view; on the word of sources (every request's
+// own wait tracked in the chain) it must come out the same, for renewal
+// sources that are not Poisson and a service that is not exponential.
+TEST(VariantChain, FifoOnTheTotalMatchesFifoOnWords) {
+  VariantModel m = poissonModel({0.3, 0.2, 0.25}, erlangDistribution(2, 1.0), 3, Discipline::fifo);
+  m.interval[1] = erlangDistribution(3, 1 / 0.3);
+  m.interval[2] = hyperexponentialDistribution(1 / 0.2, 2.0);
+  for (const Distribution& service : {erlangDistribution(2, 1.0), hyperexponentialDistribution(1.2, 1.8)}) {
+    SCOPED_TRACE(distributionName(service.kind));
+    m.service = service;
+    const VariantSolution total = solved(m);
+    VariantSolution words;
+    solveVariantOnWords(m, words);
+    ASSERT_TRUE(words.solved) << words.reason;
+    EXPECT_LT(total.states, words.states);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(total.P[k], words.P[k], 1e-12) << "source " << k + 1;
+      EXPECT_NEAR(total.M[k], words.M[k], 1e-11 * words.M[k]) << "source " << k + 1;
+      EXPECT_NEAR(total.T[k], words.T[k], 1e-11 * words.T[k]) << "source " << k + 1;
+    }
+    EXPECT_NEAR(total.U, words.U, 1e-12);
+  }
+}
+
 TEST(VariantChain, RefusesWhatHasNoExactSolution) {
   VariantModel m = poissonModel({0.5, 0.5}, exponentialDistribution(1.0), 4, Discipline::fifo);
   std::string reason;

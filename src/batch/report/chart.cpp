@@ -6,6 +6,7 @@
 
 #include "batch/messages.h"
 #include "batch/report/draw.h"
+#include "batch/report/guides.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -303,6 +304,7 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
       }
     }
   }
+  yHigh = std::max(yHigh, highestGuide(data, quantity));
   if (!(yHigh > yLow)) yHigh = yLow + (quantity == ReportQuantity::P ? 1.0 : 0.1);
   setFont(cr, kLabelSize);
   if (logAxis(data, quantity, positiveLow, yHigh)) {
@@ -493,6 +495,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
     }
   }
   cairo_restore(cr);
+  drawGuides(cr, data, quantity, layout);
 
   if (frame.legendBelow) {
     figureLegend(cr, data, quantity, frame.width, true);

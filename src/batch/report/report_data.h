@@ -32,6 +32,14 @@ struct ReportRow {
   int capped = 0;                   // how many of them ended at the event cap
 };
 
+// A line across the charts: a target level of P or of M, or a device rate
+// (an answer), with its label.
+struct ReportGuide {
+  enum Axis { levelP, levelM, rate } axis;
+  double at;
+  std::string label;
+};
+
 struct ReportData {
   std::string title;                                         // e.g. "Sources 100, 101, 92 · the program's model"
   std::string model;                                         // the model's name in plain words
@@ -42,4 +50,5 @@ struct ReportData {
   // than two decades (the textbook model's reports), or always (--log-p).
   enum class PAxis { linear, logIfWide, log } pAxis = PAxis::linear;
   std::vector<ReportRow> rows;                               // in the order of the sweep
+  std::vector<ReportGuide> guides;                           // lines across the charts; none for a sweep
 };

@@ -1,0 +1,111 @@
+// The --solve command: its steps in the shared sequence.
+#include "batch/solve/solve_command.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "batch/command_sequence.h"
+#include "batch/export/output_file.h"
+#include "batch/export/real_text.h"
+#include "batch/messages.h"
+#include "batch/model.h"
+#include "batch/replications/child_processes.h"
+#include "batch/replications/summary.h"
+#include "batch/solve/program_grid.h"
+#include "batch/solve/solve_json.h"
+#include "batch/solve/solve_report.h"
+#include "batch/solve/solve_text.h"
+#include "textbook/settings.h"
+
+namespace {
+
+TextbookModel modelOf(const BatchOptions& options, double deviceRate) {
+  OneBased<double, 3> sourceRate;
+  for (int k = 1; k <= 3; ++k) sourceRate[k] = options.params.sourceRate[k].value();
+  return textbookModelOf(options.textbook, deviceRate, sourceRate);
+}
+
+// The exact answer, before anything is written.
+bool solveExactly(const BatchOptions& options, int threads, SolveOutcome& outcome, std::string& problem) {
+  outcome.exact = true;
+  if (outcome.question == SolveQuestion::capacity) {
+    outcome.capacityRate = options.solve.rate;
+    return searchCapacity(modelOf(options, options.solve.rate), outcome.targets, outcome.capacity, problem);
+  }
+  return searchDeviceRate(modelOf(options, 1.0), outcome.targets, threads, outcome.rate, problem);
+}
+
+// The program's model on its grid, in the --out folder.
+bool solveOnGrid(const BatchOptions& options, int jobs, SolveOutcome& outcome, std::string& problem) {
+  outcome.exact = false;
+  outcome.runSeed = runSeedOf(options);
+  outcome.failures = runGridReplications(options, outcome.runSeed, jobs, outcome.summary);
+  if (outcome.summary.replications < 2) {
+    problem = problemLine("--solve: fewer than two replications ended well, so there are no intervals to answer from");
+    return false;
+  }
+  outcome.gridStep = firstStepMeetingBounds(outcome.summary, outcome.targets);
+  if (outcome.gridStep == 0) {
+    problem = problemLine("--solve rate: the targets are not met by the upper 95% bounds at --to " +
+                          storedRealText(options.params.rateTo) + "; give a larger --to (the replications are in " +
+                          options.outDir + ")");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int runSolve(const BatchOptions& options) {
+  const int threads = options.jobs > 0 ? options.jobs : availableProcessors();
+  const bool textbook = options.model == SweepModel::textbook;
+  SolveOutcome outcome{};
+  outcome.question = options.solve.question;
+  outcome.targets = targetsOf(options.solve);
+
+  CommandSteps command;
+  command.outputs = {kSolveJsonName};
+  if (!textbook) command.outputs.push_back(kSummaryCsvName);
+  command.charts = false;
+  command.check = [&](std::string& problem) {
+    outcome.started = std::chrono::system_clock::now();
+    return !textbook || solveExactly(options, threads, outcome, problem);
+  };
+  command.run = [&](const BatchSession&, std::string& problem) {
+    if (!textbook) return solveOnGrid(options, std::min(threads, options.replications), outcome, problem);
+    if (options.solve.verify > 0) {
+      TextbookModel model = modelOf(options, answerRate(outcome));
+      if (outcome.question == SolveQuestion::capacity) model.capacity = outcome.capacity.capacity;
+      verifyBySimulation(model, options.textbook.precision, options.maxEvents, options.solve.verify,
+                         runSeedOf(options), threads, outcome.verification);
+      outcome.verified = true;
+    }
+    return true;
+  };
+  command.exportResults = [&](std::string& problem) {
+    outcome.ended = std::chrono::system_clock::now();
+    std::string json;
+    formatSolveJson(options, outcome, json);
+    if (!writeOutputFile(kSolveJsonName, json, problem)) return false;
+    if (textbook) return true;
+    std::string csv;
+    formatSummaryCsv(outcome.summary, nullptr, csv);
+    return writeOutputFile(kSummaryCsvName, csv, problem);
+  };
+  command.report = [&](ReportData& report) { reportFromSolve(options, outcome, threads, report); };
+  command.results = [&] {
+    std::string text;
+    formatSolveText(options, outcome, text);
+    std::fputs(text.c_str(), stdout);
+  };
+  command.close = [&] {
+    if (textbook) {
+      std::fprintf(stderr, "%s is in %s\n", kSolveJsonName, options.outDir.c_str());
+      return 0;
+    }
+    std::fprintf(stderr, "%d replications (%d failed); %s, %s and their folders are in %s\n", options.replications,
+                 outcome.failures, kSolveJsonName, kSummaryCsvName, options.outDir.c_str());
+    return outcome.failures > 0 ? kBatchReplicationFailed : 0;
+  };
+  return runCommand(options, command);
+}

@@ -1,0 +1,121 @@
+// The design question's report data.
+#include "batch/solve/solve_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "batch/export/real_text.h"
+#include "batch/replications/report.h"
+#include "batch/solve/rate_search.h"
+#include "batch/solve/solve_text.h"
+#include "textbook/settings.h"
+
+namespace {
+
+std::string sourcesText(const BatchOptions& options) {
+  return storedRealText(options.params.sourceRate[1]) + ", " + storedRealText(options.params.sourceRate[2]) + ", " +
+         storedRealText(options.params.sourceRate[3]);
+}
+
+// The exact curves around the answer, the answer's own rate among them.
+void addExactRows(const BatchOptions& options, const SolveOutcome& outcome, int threads, ReportData& data) {
+  OneBased<double, 3> sourceRate;
+  for (int k = 1; k <= 3; ++k) sourceRate[k] = options.params.sourceRate[k].value();
+  TextbookModel model = textbookModelOf(options.textbook, 1.0, sourceRate);
+  if (outcome.question == SolveQuestion::capacity) model.capacity = outcome.capacity.capacity;
+  const double answer = answerRate(outcome);
+  const double lowest = lowestDeviceRate(model);
+  std::vector<double> rates;
+  for (int i = 0; i < kReportRates; ++i) {
+    const double t = 2.0 * i / (kReportRates - 1) - 1.0;  // -1 .. 1
+    const double rate = answer * std::pow(kReportSpan, t);
+    if (rate >= lowest) rates.push_back(rate);
+  }
+  rates.push_back(answer);
+  std::sort(rates.begin(), rates.end());
+  rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+  std::vector<ExactSolution> solutions;
+  solveAtRates(model, rates, threads, solutions);
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    if (!solutions[i].solved) continue;
+    ReportRow row;
+    row.rate = rates[i];
+    row.replications = 0;
+    for (int k = 1; k <= 3; ++k) {
+      row.P[k].exact = solutions[i].underflowP[k] ? NAN : solutions[i].P[k];
+      row.M[k].exact = solutions[i].underflowM[k] ? NAN : solutions[i].M[k];
+    }
+    if (rates[i] == answer && outcome.verified) {
+      const Verification& v = outcome.verification;
+      row.replications = v.replications;
+      row.capped = v.capped;
+      for (int k = 1; k <= 3; ++k) {
+        row.P[k].value = v.P[k].mean;
+        row.P[k].halfWidth = halfWidth95(v.P[k]);
+        row.M[k].value = v.M[k].mean;
+        row.M[k].halfWidth = halfWidth95(v.M[k]);
+      }
+    }
+    data.rows.push_back(row);
+  }
+  data.simulated = outcome.verified;
+  if (outcome.verified) {
+    data.barMeaning = "the 95% interval of the mean of " + std::to_string(outcome.verification.replications) +
+                      " simulations at the answer";
+  }
+}
+
+std::string answerText(const SolveOutcome& outcome) {
+  if (outcome.question == SolveQuestion::capacity) {
+    return std::to_string(outcome.capacity.capacity) + " places at device rate " + rateText(outcome.capacityRate);
+  }
+  return "device rate " + rateText(answerRate(outcome)) + (outcome.exact ? " (exact)" : " (a simulation estimate)");
+}
+
+}  // namespace
+
+void reportFromSolve(const BatchOptions& options, const SolveOutcome& outcome, int threads, ReportData& data) {
+  data = ReportData{};
+  const std::string targets = targetsText(outcome.targets);
+  const std::string question = outcome.question == SolveQuestion::capacity ? "the smallest buffer" : "the smallest device rate";
+  if (outcome.exact) {
+    addExactRows(options, outcome, threads, data);
+    data.title = "Sources " + sourcesText(options) + " · " + question + " for every " + targets;
+    data.model = "The textbook model's exact solution around the answer: shape " +
+                 std::to_string(options.textbook.shape) + ", " +
+                 std::to_string(outcome.question == SolveQuestion::capacity ? outcome.capacity.capacity
+                                                                             : options.textbook.capacity) +
+                 " places, " + (options.textbook.order == QueueOrder::fifo ? "first-in first-out" : "last-in first-out") +
+                 ". The dashed lines are the targets and the answer.";
+    data.facts = {{"Question", question + " at which every " + targets},
+                  {"Answer", answerText(outcome)},
+                  {"Model", "textbook, shape " + std::to_string(options.textbook.shape) + ", " +
+                                (options.textbook.order == QueueOrder::fifo ? "fifo" : "lifo")},
+                  {"Source rates", sourcesText(options)}};
+    if (outcome.question == SolveQuestion::rate) {
+      data.facts.push_back({"Search", std::to_string(outcome.rate.grid.size()) + " grid rates from " +
+                                          rateText(outcome.rate.lowest) + ", " +
+                                          std::to_string(outcome.rate.rootIterations) +
+                                          " steps of the root finder (TOMS 748) to a relative 1e-9"});
+    }
+    if (outcome.verified) {
+      data.facts.push_back({"Check", std::to_string(outcome.verification.replications) +
+                                         " simulations at the answer, their 95% intervals as bars"});
+    }
+  } else {
+    reportFromReplications(options, outcome.runSeed, outcome.summary, data);
+    data.title = "Sources " + sourcesText(options) + " · the program's model · the first grid rate for every " + targets;
+    data.facts.insert(data.facts.begin(), {{"Question", "the first grid rate from which the upper 95% bound of every " +
+                                                            targets},
+                                           {"Answer", answerText(outcome) + " on the grid"}});
+  }
+  data.guides.push_back({ReportGuide::levelP, outcome.targets.P, "target P " + valueText(outcome.targets.P, false)});
+  if (outcome.targets.hasM) {
+    data.guides.push_back({ReportGuide::levelM, outcome.targets.M, "target M " + valueText(outcome.targets.M, false)});
+  }
+  const std::string answerLabel = outcome.question == SolveQuestion::capacity
+                                      ? "rate " + rateText(outcome.capacityRate)
+                                      : "answer " + rateText(answerRate(outcome));
+  data.guides.push_back({ReportGuide::rate, answerRate(outcome), answerLabel});
+}

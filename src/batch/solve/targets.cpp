@@ -1,0 +1,20 @@
+// The relative excess of a solution over its targets.
+#include "batch/solve/targets.h"
+
+#include <algorithm>
+#include <limits>
+
+SolveTargets targetsOf(const SolveSettings& settings) {
+  return SolveTargets{settings.targetP, settings.targetMGiven, settings.targetM};
+}
+
+double targetExcess(const ExactSolution& solution, const OneBased<double, 3>& sourceRate,
+                    const SolveTargets& targets) {
+  double excess = -std::numeric_limits<double>::infinity();
+  for (int k = 1; k <= 3; ++k) {
+    if (!(sourceRate[k] > 0.0)) continue;
+    excess = std::max(excess, solution.P[k] / targets.P - 1.0);
+    if (targets.hasM) excess = std::max(excess, solution.M[k] / targets.M - 1.0);
+  }
+  return excess;
+}
