@@ -23,6 +23,7 @@
 #include "batch/solve/solve_command.h"
 #include "batch/studies/study_command.h"
 #include "batch/sweep_command.h"
+#include "platform/regular_file.h"
 #include "results/results_file.h"
 
 namespace {
@@ -48,6 +49,11 @@ std::string loadProblemLine(const std::string& path, LoadProblem problem) {
 bool readShownFile(const std::string& path, ResultsTable& table, std::string& problem) {
   struct stat info {};
   LoadProblem loaded = LoadProblem::missing;
+  if (::stat(path.c_str(), &info) != 0 && errno != ENOENT) {
+    // A loop of links, a folder on the way that is not one, a name too long.
+    problem = problemLine("--show " + inQuotes(path) + ": " + std::strerror(errno));
+    return false;
+  }
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) {
       problem = problemLine("--show " + inQuotes(path) + " is not a file");
@@ -55,6 +61,25 @@ bool readShownFile(const std::string& path, ResultsTable& table, std::string& pr
     }
     if (::access(path.c_str(), R_OK) != 0) {
       problem = problemLine("--show " + inQuotes(path) + ": " + std::strerror(errno));
+      return false;
+    }
+    // Read through once here, so that a file that cannot be read (an
+    // input/output error, a file of the system like /proc/self/mem) is
+    // refused in one line rather than ended by the load's fatal error report.
+    int fd = -1;
+    int error = 0;
+    if (openRegularFile(path.c_str(), fd, error) != RegularOpen::opened) {
+      problem = problemLine("--show " + inQuotes(path) + ": " + std::strerror(error != 0 ? error : EINVAL));
+      return false;
+    }
+    char record[kResultsRecordSize];
+    ssize_t got = 0;
+    while ((got = ::read(fd, record, sizeof record)) < 0 && errno == EINTR) {
+    }
+    error = errno;
+    ::close(fd);
+    if (got < 0) {
+      problem = problemLine("--show " + inQuotes(path) + " cannot be read: " + std::strerror(error));
       return false;
     }
     loaded = loadResultsFrom(path.c_str(), table);

@@ -395,6 +395,14 @@ bool readOrder(const RawOptions& raw, BatchOptions& options, std::string& proble
 bool readPrecision(const RawOptions& raw, BatchOptions& options, std::string& problem) {
   Real precision;
   if (!readNumber("--precision", raw.text[kPrecision], precision, problem)) return false;
+  int position = 0;
+  if (precision == 0 && parseReal(raw.text[kPrecision], position) > 0) {
+    // Above 0 as typed, but below the least positive real, so stored as 0:
+    // 2.94e-39 ~ 2^-128 (1 + 2^-39), the real just above 2^-128.
+    problem = problemLine("--precision: " + inQuotes(raw.text[kPrecision]) +
+                          " is below the least a real holds; give at least 2.94e-39 and at most 1");
+    return false;
+  }
   if (!(precision > 0) || precision > 1) {
     problem = problemLine("--precision: " + inQuotes(raw.text[kPrecision]) +
                           " must lie above 0 and at most 1 (0.1: each half-width below a tenth of its value)");
@@ -621,12 +629,40 @@ bool readPart(Part part, const RawOptions& raw, BatchOptions& options, std::stri
 
 // What no single option says: a device rate to end at, rates a stored real
 // holds, and a sweep the program would run.
+// The model time is kept in a real, so a source whose one interval can pass
+// the largest real (2^127) would end the first realization with the
+// overflow report. The longest interval of a source of rate r is the most
+// -ln of its uniforms can give over r: in the program's model three draws of
+// at least 2^-32 each, 96 ln 2 / r; in the textbook model `shape` draws of
+// at least 2^-53, shape * 53 ln 2 / r. Such rates are refused before
+// anything runs (the window program keeps its behaviour).
+bool sourceIntervalsFit(const BatchOptions& options, std::string& problem) {
+  if (options.exactOnly || !options.modelFile.empty()) return true;  // nothing simulated, or another model
+  constexpr long double kLn2 = 0.693147180559945309417L;
+  const long double longestLog =
+      options.model == SweepModel::textbook ? options.textbook.shape * 53 * kLn2 : 96 * kLn2;
+  constexpr long double kLimit = 0x1p127L;  // the least value a real cannot hold
+  for (int k = 1; k <= 3; ++k) {
+    const long double rate = options.params.sourceRate[k].value();
+    if (!(rate > 0) || longestLog / rate < kLimit) continue;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "--sources: the rate of source %d, %.3Lg, is too small: its longest interval, %.3Lg, would "
+                  "pass the largest number the model time is kept in (%.3Lg); give at least %.3Lg",
+                  k, rate, longestLog / rate, kLimit, longestLog / kLimit * (1 + 1e-3L));
+    problem = problemLine(text);
+    return false;
+  }
+  return true;
+}
+
 bool checkSweep(BatchOptions& options, std::string& problem) {
   if (!(options.params.rateTo > 0)) {
     problem = problemLine("--to must be above 0 (it is a device rate)");
     return false;
   }
   if (!sweepRatesFit(options, problem)) return false;
+  if (!sourceIntervalsFit(options, problem)) return false;
   ModelParams& params = options.params;
   setModelParams(params.sourceRate[1], params.sourceRate[2], params.sourceRate[3], params.rateFrom, params.rateStep,
                  params.rateTo, params);

@@ -16,6 +16,8 @@
 #include "textbook/settings.h"
 #include "textbook/variant_model.h"
 
+struct ExactSweep;
+
 struct BatchOptions {
   ModelParams params;            // --sources (default 100, 101, 92), --from (20), --to (30), --step (1),
                                  // stored as the parameter list stores them; the source rates are phase
@@ -24,6 +26,8 @@ struct BatchOptions {
   TextbookSettings textbook;     // --shape, --capacity, --order, --precision, --seed (textbook model only)
   bool exact;                    // --exact: the exact values beside the simulated ones (textbook model only)
   bool exactOnly;                // --exact-only: the exact values alone, nothing simulated
+  const ExactSweep* solvedExact = nullptr;  // --exact: the values already solved, by the parent of a
+                                            // replication (its fork holds them); null: the sweep solves them
   bool clockFixed;               // --clock given: every realization seeds from `clock`
   TimeOfDay clock;
   std::uint64_t maxEvents;       // --max-events, default kDefaultMaxEvents; 0: no cap

@@ -10,10 +10,36 @@
 
 #include "batch/export/output_file.h"
 #include "batch/messages.h"
+#include "platform/fatal_error.h"
 #include "platform/framebuffer.h"
 #include "platform/keyboard.h"
+#include "shell/program.h"
 #include "shell/rate_sweep.h"
 #include "sim/realization.h"
+
+namespace {
+
+// The line smo-batch adds to the overflow report (205) of a realization:
+// where it happened and how far the model clock had gone, since the report
+// itself names no value. Rates too small for their intervals are refused
+// before the sweep; what is left is a model time or a sum that grew past
+// the largest real over a long realization.
+void noteOverflow(int code) {
+  if (code != kErrorFloatOverflow) return;
+  const SimState& state = program.simState;
+  char clock[64] = "";
+  if (state.modelTime.value() > 0) {
+    std::snprintf(clock, sizeof clock, ", its model time at %.3Lg", static_cast<long double>(state.modelTime.value()));
+  }
+  std::fprintf(stderr,
+               "%s: a value grew past the largest number a real holds (1.7e+38) in the realization at device "
+               "rate %.6Lg after about %llu events%s: the model time (or a sum over it) overflowed; give larger "
+               "source rates or a smaller --max-events\n",
+               kBatchName, static_cast<long double>(state.deviceRate.value()),
+               static_cast<unsigned long long>(realizationWatch.events), clock);
+}
+
+}  // namespace
 
 BatchBackend::BatchBackend(const BatchOptions& options) : fixed_(options.clockFixed) {
   setTimeOfDay(options.clock);
@@ -43,9 +69,12 @@ BatchSession::BatchSession(const BatchOptions& options)
     : backend_(options),
       previousBackend_(setBackend(&backend_)),
       previousDiscard_(screen().discardDrawing),
-      startFolder_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+      startFolder_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  setFatalErrorNote(&noteOverflow);
+}
 
 BatchSession::~BatchSession() {
+  setFatalErrorNote(nullptr);
   realizationWatch = RealizationWatch{};
   sweepObserver = SweepObserver{};
   screen().discardDrawing = previousDiscard_;

@@ -90,7 +90,12 @@ int runSweep(const BatchOptions& options) {
   command.charts = true;
   // The exact values first: a rate they cannot be found at refuses the run
   // before anything is written.
-  command.check = [&](std::string& problem) { return !options.exact || solveExactSweep(options, exact, problem); };
+  command.check = [&](std::string& problem) {
+    if (!options.exact) return true;
+    if (options.solvedExact == nullptr) return solveExactSweep(options, exact, problem);
+    exact = *options.solvedExact;  // a replication: its parent solved them once for all
+    return true;
+  };
   ResultsTable finished;  // a sweep stopped by a signal: the realizations before the stopped one
   command.run = [&](const BatchSession& session, std::string& problem) {
     SweepProgress progress;

@@ -16,6 +16,7 @@ std::string fatalErrorText(int code) {
 namespace {
 
 const char* chosenName = nullptr;
+void (*chosenNote)(int code) = nullptr;
 
 // The report on the console, then the explanation (if any) on stderr, then
 // the end with the code as status.
@@ -27,6 +28,9 @@ const char* chosenName = nullptr;
     std::fputs(explanation->c_str(), stderr);
     std::fputs("\n", stderr);
     std::fflush(stderr);
+  } else if (chosenNote != nullptr) {
+    chosenNote(code);
+    std::fflush(stderr);
   }
   std::exit(code);
 }
@@ -34,6 +38,8 @@ const char* chosenName = nullptr;
 }  // namespace
 
 void fatalError(int code) { reportAndExit(code, nullptr); }
+
+void setFatalErrorNote(void (*note)(int code)) { chosenNote = note; }
 
 int fileErrorCode(int errnoValue) {
   switch (errnoValue) {

@@ -23,6 +23,11 @@ std::string fatalErrorText(int code);
 // `code` as its exit status.
 [[noreturn]] void fatalError(int code);
 
+// A line a program adds on stderr to the report of a code that names no
+// file (205: what grew too large, and where), written by `note` just before
+// the end; null: none (the window program adds nothing).
+void setFatalErrorNote(void (*note)(int code));
+
 // Maps an errno value of a failed file operation to the report's code:
 // 2 not found, 3 path not found, 4 too many open files, 5 access denied,
 // 101 disk full; any other value is passed on as it is.

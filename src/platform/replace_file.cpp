@@ -17,6 +17,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -37,10 +38,10 @@ void randomSuffix(char* out) {
     // No entropy to be had: the process and the clock still keep names apart.
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20) ^
-                        static_cast<unsigned long>(now.tv_sec);
+    std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(::getpid()) << 20) ^
+                        static_cast<std::uint64_t>(now.tv_sec);
     for (unsigned char& b : bytes) {
-      mix = mix * 6364136223846793005UL + 1442695040888963407UL;
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
       b = static_cast<unsigned char>(mix >> 56);
     }
   }

@@ -35,6 +35,7 @@
 #include "batch/report/from_sweep.h"
 #include "batch/sweep_command.h"
 #include "batch/variant_sweep.h"
+#include "platform/fatal_error.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -84,8 +85,50 @@ std::string fileText(const std::string& path) {
   return text;
 }
 
-BatchOptions replicationOptions(const BatchOptions& options, std::uint64_t runSeed, int replication) {
+// The last line a failed replication wrote to its progress.log (its own
+// message, as its sweep gave it); empty when there is none.
+std::string lastLineOf(const std::string& path) {
+  int fd = -1;
+  int error = 0;
+  if (openRegularFile(path.c_str(), fd, error) != RegularOpen::opened) return {};
+  char tail[4096];
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  const off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+  const ssize_t got = size > 0 ? ::pread(fd, tail, static_cast<std::size_t>(size - from), from) : 0;
+  ::close(fd);
+  std::string text(tail, got > 0 ? static_cast<std::size_t>(got) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // A live bar's line ends in a carriage return; the message is after the
+  // last line end of either kind.
+  const std::size_t start = text.find_last_of("\n\r");
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// Why a replication failed, in words: the program's fatal codes named
+// (101 the disk full, ...), its own last message kept.
+std::string failureText(const ChildEnd& end, const std::string& folder) {
+  std::string text = childEndText(end);
+  if (!end.started) return text;  // no folder of its own to look into
+  if (end.exited) {
+    const char* meaning = end.status == kErrorDiskWrite         ? "disk full (or a file size limit reached)"
+                          : end.status == kErrorAccessDenied    ? "access denied"
+                          : end.status == kErrorPathNotFound    ? "path not found"
+                          : end.status == kErrorTooManyOpenFiles ? "too many open files"
+                          : end.status == kErrorFloatOverflow   ? "a number too large to be stored"
+                                                                 : nullptr;
+    if (meaning != nullptr) text = std::string(meaning) + " (" + text + ")";
+  }
+  const std::string log = folder + "/" + kProgressLogName;
+  const std::string last = lastLineOf(log);
+  if (!last.empty()) return text + ": " + nameText(last) + "; see " + log;
+  if (end.exited && end.status == kErrorDiskWrite) return text + "; its own message did not fit on the disk";
+  return text + "; see " + log;
+}
+
+BatchOptions replicationOptions(const BatchOptions& options, const ExactSweep& exact, std::uint64_t runSeed,
+                                int replication) {
   BatchOptions one = options;
+  if (options.exact) one.solvedExact = &exact;  // solved once, in the parent, before the fork
   one.replications = 0;
   one.jobs = 0;
   one.outDir = replicationFolder(replication, options.replications);
@@ -142,7 +185,7 @@ int runReplications(const BatchOptions& options) {
     runInChildren(
         count, jobs,
         [&](int replication) {
-          const BatchOptions one = replicationOptions(options, runSeed, replication);
+          const BatchOptions one = replicationOptions(options, exact, runSeed, replication);
           joinLiveProgress(live, replication);
           std::string problem;
           if (!sendProgressToLog(one.outDir, problem)) return endCommand(kBatchRefused, problem);
@@ -170,11 +213,9 @@ int runReplications(const BatchOptions& options) {
             return;
           }
           ++failures;
-          // One that never started has no progress.log to look into.
-          const std::string see = end.started ? "; see " + folder + "/" + kProgressLogName : std::string();
           std::fprintf(stderr, "%s\n",
                        problemLine("replication " + std::to_string(replication) + " (" + folder + ", " + mark +
-                                   ") failed: " + childEndText(end) + see)
+                                   ") failed: " + failureText(end, folder))
                            .c_str());
         },
         watch);

@@ -12,6 +12,7 @@
 #include "batch/messages.h"
 #include "batch/model.h"
 #include "batch/replications/child_processes.h"
+#include "batch/replications/folders.h"
 #include "batch/replications/result.h"
 #include "batch/replications/seeds.h"
 #include "batch/sweep_command.h"
@@ -49,7 +50,7 @@ int runGridReplications(const BatchOptions& options, std::uint64_t runSeed, int 
         setReplicationApart(runSeed, replication, one);
         // The sweep's progress goes to its folder's log, not among the answer's lines.
         ::mkdir(one.outDir.c_str(), 0777);
-        const int log = ::open((one.outDir + "/progress.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int log = ::open((one.outDir + "/" + kProgressLogName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (log >= 0) {
           ::dup2(log, STDERR_FILENO);
           ::close(log);
@@ -62,7 +63,7 @@ int runGridReplications(const BatchOptions& options, std::uint64_t runSeed, int 
         ++failures;
         std::fprintf(stderr, "%s\n",
                      problemLine("replication " + std::to_string(replication) + " (" +
-                                 replicationFolder(replication, count) + ") failed: " + childEndText(end) + "; see its progress.log")
+                                 replicationFolder(replication, count) + ") failed: " + childEndText(end) + "; see its " + kProgressLogName)
                          .c_str());
       });
   for (int replication = 1; replication <= count; ++replication) {

@@ -10,6 +10,7 @@
 #include "batch/messages.h"
 #include "batch/model.h"
 #include "batch/replications/child_processes.h"
+#include "batch/replications/folders.h"
 #include "batch/replications/summary.h"
 #include "batch/solve/program_grid.h"
 #include "batch/solve/solve_json.h"
@@ -35,9 +36,15 @@ bool solveExactly(const BatchOptions& options, int threads, SolveOutcome& outcom
   return searchDeviceRate(modelOf(options, 1.0), outcome.targets, threads, outcome.rate, problem);
 }
 
-// The program's model on its grid, in the --out folder.
-bool solveOnGrid(const BatchOptions& options, int jobs, SolveOutcome& outcome, std::string& problem) {
+// The program's model on its grid, in the --out folder, which is this run's
+// alone until it ends and holds nothing of an earlier run of replications.
+bool solveOnGrid(const BatchOptions& options, int jobs, FolderLock& lock, SolveOutcome& outcome,
+                 std::string& problem) {
   outcome.exact = false;
+  if (!holdRunFolder(options.outDir, lock, problem) ||
+      !clearEarlierRun(options.outDir, options.replications, problem)) {
+    return false;
+  }
   outcome.runSeed = runSeedOf(options);
   outcome.failures = runGridReplications(options, outcome.runSeed, jobs, outcome.summary);
   if (outcome.summary.replications < 2) {
@@ -63,6 +70,7 @@ int runSolve(const BatchOptions& options) {
   outcome.question = options.solve.question;
   outcome.targets = targetsOf(options.solve);
 
+  FolderLock lock{-1};  // the program model's --out, held to the end
   CommandSteps command;
   command.outputs = {kSolveJsonName};
   if (!textbook) command.outputs.push_back(kSummaryCsvName);
@@ -72,7 +80,7 @@ int runSolve(const BatchOptions& options) {
     return !textbook || solveExactly(options, threads, outcome, problem);
   };
   command.run = [&](const BatchSession&, std::string& problem) {
-    if (!textbook) return solveOnGrid(options, std::min(threads, options.replications), outcome, problem);
+    if (!textbook) return solveOnGrid(options, std::min(threads, options.replications), lock, outcome, problem);
     if (options.solve.verify > 0) {
       TextbookModel model = modelOf(options, answerRate(outcome));
       if (outcome.question == SolveQuestion::capacity) model.capacity = outcome.capacity.capacity;
@@ -99,6 +107,7 @@ int runSolve(const BatchOptions& options) {
     std::fputs(text.c_str(), stdout);
   };
   command.close = [&] {
+    unlockFolder(lock);
     if (textbook) {
       std::fprintf(stderr, "%s is in %s\n", kSolveJsonName, options.outDir.c_str());
       return 0;
