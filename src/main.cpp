@@ -1,16 +1,13 @@
-// The program in a window: the desktop's character type (for the window
-// title), the command line (--help and --version need no window), then the
-// SDL backend behind the platform services, then start-up and the main menu
-// until "Выход".
+// The program in a window: the command line first (--help and --version
+// need no window), then the SDL backend behind the platform services, then
+// start-up and the main menu until "Выход".
 #include <iostream>
 
-#include "platform/character_locale.h"
 #include "platform/sdl_backend.h"
 #include "shell/program.h"
 #include "shell/program_options.h"
 
 int main(int argc, char** argv) {
-  useCharacterTypeOfEnvironment();
   ProgramOptions options;
   int exitStatus = 0;
   if (!readProgramOptions(argc, argv, std::cout, std::cerr, exitStatus, options)) return exitStatus;

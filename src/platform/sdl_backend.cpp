@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/character_locale.h"
 #include "platform/cp866.h"
 #include "platform/framebuffer.h"
 #include "platform/palette.h"
@@ -192,12 +193,18 @@ void SdlBackend::openDisplay() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = windowScale(usable.w, usable.h);
 
+  // The window system converts the UTF-8 title in the desktop's character
+  // type; the program runs in "C" otherwise (see character_locale.h). An
+  // OpenGL renderer makes the window anew, title and all, so the renderer is
+  // made in the same character type.
+  const std::string characterType = takeCharacterTypeOfEnvironment();
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                              kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
+  restoreCharacterType(characterType);
   if (renderer_) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,

@@ -182,8 +182,10 @@ case "$case_name" in
     status=$?
     [ "$status" -eq 0 ] || { cat err >&2; fail "under a limit of 4 processes: status $status"; }
     grep -q '20 replications (0 failed)' err || { cat err >&2; fail "not all 20 ran"; }
-    # None can start at all: each fails with the reason, naming no log.
-    as_user bash -c "ulimit -u 1; exec '$batch' ${tb[*]} --replications 2 --out none" 2>err
+    # None can start at all: each fails with the reason, naming no log. (In a
+    # sanitizer build LeakSanitizer needs a thread of its own at exit, which
+    # this limit refuses too, so it does not look for leaks here.)
+    as_user env ASAN_OPTIONS=detect_leaks=0 bash -c "ulimit -u 1; exec '$batch' ${tb[*]} --replications 2 --out none" 2>err
     status=$?
     [ "$status" -eq 3 ] || { cat err >&2; fail "with no process to spare: status $status, not 3"; }
     grep -q 'could not be started: Resource temporarily unavailable' err || { cat err >&2; fail "no reason"; }

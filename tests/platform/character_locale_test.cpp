@@ -1,6 +1,7 @@
-// The character-type locale taken at start-up: UTF-8 for the window title
-// whatever the environment says, and numbers read and written with a point
-// even where the user's locale writes a decimal comma.
+// The character-type locale taken while the window is made: UTF-8 for the
+// window title whatever the environment says, numbers read and written with
+// a point even where the user's locale writes a decimal comma, and "C" again
+// after.
 #include "platform/character_locale.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +51,11 @@ TEST(CharacterLocale, IsUtf8WhateverTheEnvironmentNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable ? std::string(c.variable) + "=" + c.value : std::string("nothing set"));
     startedWith(c.variable, c.value);
-    useCharacterTypeOfEnvironment();
+    const std::string previous = takeCharacterTypeOfEnvironment();
     EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    restoreCharacterType(previous);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
   }
 }
 
@@ -81,7 +84,7 @@ class DecimalCommaLocale : public ::testing::Test {
 
 TEST_F(DecimalCommaLocale, TakesItsCharacterTypeButKeepsThePoint) {
   startedWith("LC_ALL", "ru_RU.UTF-8");
-  useCharacterTypeOfEnvironment();
+  const std::string previous = takeCharacterTypeOfEnvironment();
   EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "ru_RU.UTF-8");
   EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
@@ -102,6 +105,10 @@ TEST_F(DecimalCommaLocale, TakesItsCharacterTypeButKeepsThePoint) {
   EXPECT_EQ(errorPosition, 0);
   parseReal("5,25", errorPosition);
   EXPECT_EQ(errorPosition, 2);  // nor is a comma read as the decimal sign
+
+  restoreCharacterType(previous);
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+  EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ fail() { echo "README dependencies: FAIL: $*" >&2; exit 1; }
 table=$(awk '/^## /{inside = ($0 ~ /^## Dependencies/)} inside && /^\| /' "$root/README.md")
 [ -n "$table" ] || fail "README.md has no Dependencies table"
 packages=$(cat "$root/scripts/build" "$root/scripts/test" "$root/scripts/build-web" |
-  sed -n -e 's/.*ensure-packages"\{0,1\}//p' -e 's/^SMO_EXTRA_PACKAGES="\([^"]*\)".*/\1/p' -e 's/^  \([a-z0-9][a-z0-9.+ -]*\) \\\{0,1\}$/\1/p' -e 's/^  \([a-z0-9][a-z0-9.+ -]*\) \${SMO_EXTRA.*/\1/p' |
+  sed -n -e 's/.*ensure-packages"\{0,1\}//p' -e 's/.*SMO_EXTRA_PACKAGES="\([^"]*\)".*/\1/p' -e 's/^  \([a-z0-9][a-z0-9.+ -]*\) \\\{0,1\}$/\1/p' -e 's/^  \([a-z0-9][a-z0-9.+ -]*\) \${SMO_EXTRA.*/\1/p' |
   tr ' ' '\n' | grep -E '^[a-z0-9][a-z0-9.+-]+$' | sort -u)
 [ "$(echo "$packages" | wc -l)" -ge 20 ] || fail "found only these packages in the scripts: $(echo $packages)"
 for package in $packages; do

@@ -39,8 +39,10 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 # Xvfb picks a free display itself and writes its number to fd 3. The
-# desktop has room for the window at 3×, not at 4×.
-Xvfb -displayfd 3 -screen 0 2000x1500x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# desktop has room for the window at 3×, not at 4×. SMO_XVFB_ARGUMENTS adds
+# arguments of the X server's (the sanitizer build turns GLX off with them).
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -screen 0 2000x1500x24 -nolisten tcp -noreset ${SMO_XVFB_ARGUMENTS:-} 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 tries=0
 while [ ! -s "$work/display" ]; do
@@ -75,10 +77,13 @@ expected_title="smo — моделирование системы массово
 title=$(xdotool getwindowname "$window")
 [ "$title" = "$expected_title" ] || fail "the window's title is \"$title\""
 # A desktop shows _NET_WM_NAME, which must hold the title as UTF-8 (xprop
-# prints it as is in a UTF-8 locale).
-net_title=$(LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME)
-[ "$net_title" = "_NET_WM_NAME(UTF8_STRING) = \"$expected_title\"" ] ||
-  fail "the window's _NET_WM_NAME is not the title in UTF-8: $net_title"
+# prints it as is in a UTF-8 locale); checked again after full screen.
+expect_net_title() {
+  net_title=$(LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME)
+  [ "$net_title" = "_NET_WM_NAME(UTF8_STRING) = \"$expected_title\"" ] ||
+    fail "the window's _NET_WM_NAME is not the title in UTF-8 $1: $net_title"
+}
+expect_net_title "at start"
 echo "window test: window $window, \"$title\""
 xdotool mousemove --window "$window" 20 200
 xdotool windowfocus "$window"
@@ -133,6 +138,7 @@ for toggle in alt+Return F11; do
 done
 key Left
 expect_menu 1
+expect_net_title "after full screen"
 
 # ---- The Russian keyboard layout -------------------------------------------
 # xdotool types a Cyrillic letter on its own key once the layout has it.

@@ -60,6 +60,7 @@ void addExactRows(const BatchOptions& options, const SolveOutcome& outcome, int 
     data.rows.push_back(row);
   }
   data.simulated = outcome.verified;
+  data.pAxis = ReportData::PAxis::logIfWide;  // P falls by decades around a tight target
   if (outcome.verified) {
     data.barMeaning = "the 95% interval of the mean of " + std::to_string(outcome.verification.replications) +
                       " simulations at the answer";

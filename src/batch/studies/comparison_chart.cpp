@@ -44,11 +44,6 @@ void marker(cairo_t* cr, double x, double y, int line) {
   cairo_fill(cr);
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 }  // namespace
 
 void drawComparisonChart(cairo_t* cr, const ComparisonChart& chart) {
@@ -157,12 +152,10 @@ void drawComparisonChart(cairo_t* cr, const ComparisonChart& chart) {
 
 void renderComparisonSvg(const ComparisonChart& chart, std::string& svg) {
   svg.clear();
-  cairo_surface_t* surface = cairo_svg_surface_create_for_stream(appendToString, &svg, kChartWidth, kChartHeight);
-  cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
-  cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
-  cairo_t* cr = cairo_create(surface);
-  drawComparisonChart(cr, chart);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
+  CairoSink sink{&svg, false};  // no exception crosses cairo; see report/draw.h
+  CairoDocument document(cairo_svg_surface_create_for_stream(appendToSink, &sink, kChartWidth, kChartHeight));
+  cairo_svg_surface_restrict_to_version(document.surface, CAIRO_SVG_VERSION_1_1);
+  cairo_svg_surface_set_document_unit(document.surface, CAIRO_SVG_UNIT_PX);
+  drawComparisonChart(document.cr, chart);
+  document.finish(sink);
 }

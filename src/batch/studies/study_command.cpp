@@ -211,7 +211,7 @@ int merge(const Study& study, const StudyRequest& request) {
     std::fprintf(stderr, "merged %lld of %s into %s; %s and %s are in %s\n", static_cast<long long>(tally.complete),
                  counted(static_cast<long long>(unitCount(study)), "unit", "units").c_str(),
                  counted(static_cast<long long>(tally.scenarios), "scenario", "scenarios").c_str(), kStudyCsvName,
-                 kStudyJsonName, request.outDir.c_str());
+                 kStudyJsonName, nameText(request.outDir).c_str());
   }
   return status;
 }

@@ -60,11 +60,6 @@ ComparisonChart comparisonOf(const VariedParameter& varied, bool waiting) {
   return chart;
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* bytes, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 constexpr const char* kStyle = R"(
 body { font-family: "DejaVu Sans", sans-serif; color: #222; margin: 0 auto; padding: 0.8em; max-width: 62em; line-height: 1.4; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; border-bottom: 1px solid #ccc; margin-top: 1.4em; } h3 { font-size: 1em; }
@@ -230,8 +225,11 @@ void formatStudyReportHtml(const StudyReport& report, std::string& html) {
 
 void renderStudyReportPdf(const StudyReport& report, std::string& pdf) {
   pdf.clear();
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, &pdf, kPageWidth, kPageHeight);
-  Page page{cairo_create(surface), kMargin};
+  // Streamed through the report's sink: no exception crosses cairo, and a
+  // document cut by memory running out is thrown as std::bad_alloc.
+  CairoSink sink{&pdf, false};
+  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPageWidth, kPageHeight));
+  Page page{document.cr, kMargin};
   line(page, "Study " + report.name, 16, true, 0x222222);
   page.y += 6;
   for (const auto& [label, value] : report.facts) line(page, label + ": " + value, 10, false, 0x444444);
@@ -255,14 +253,10 @@ void renderStudyReportPdf(const StudyReport& report, std::string& pdf) {
     line(page, std::to_string(report.sectionsLeftOut) + " more scenarios are not shown; study.csv holds them all.",
          10, false, 0x444444);
   }
-  cairo_destroy(page.cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
+  document.finish(sink);
 }
 
 bool writeStudyReport(const StudyReport& report, std::string& problem) {
-  std::string html, pdf;
-  formatStudyReportHtml(report, html);
-  renderStudyReportPdf(report, pdf);
-  return writeOutputFile(kReportNames[0], html, problem) && writeOutputFile(kReportNames[1], pdf, problem);
+  return writeMadeFile(kReportNames[0], [&](std::string& html) { formatStudyReportHtml(report, html); }, problem) &&
+         writeMadeFile(kReportNames[1], [&](std::string& pdf) { renderStudyReportPdf(report, pdf); }, problem);
 }
