@@ -723,6 +723,14 @@ std::string parseErrorLine(const CLI::ParseError& error, const CLI::App& app) {
       return problemLine(std::string(def->name) + " needs a value, as in " + def->name + " " + def->example);
     }
   }
+  // A flag given a value it cannot take: "Could not convert: --help = x".
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    const std::size_t name = what.find("--");
+    const std::size_t equals = what.find(" = ");
+    if (name != std::string::npos && equals != std::string::npos && equals > name) {
+      return problemLine(what.substr(name, equals - name) + " takes no value: give it alone" + kHelpHint);
+    }
+  }
   std::string line = what;
   std::replace(line.begin(), line.end(), '\n', ' ');
   return problemLine(line + kHelpHint);

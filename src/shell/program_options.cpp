@@ -237,6 +237,14 @@ std::string parseProblem(const CLI::ParseError& error) {
       return std::string(def.name) + " needs a value: " + valuesText(def);
     }
   }
+  // A flag given a value: "Could not convert: --help = x".
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    const std::size_t name = what.find("--");
+    const std::size_t equals = what.find(" = ");
+    if (name != std::string::npos && equals != std::string::npos && equals > name) {
+      return what.substr(name, equals - name) + " takes no value: give it alone";
+    }
+  }
   return what;
 }
 

@@ -149,6 +149,8 @@ TEST_F(BatchRunTest, BadArgumentsAreRefusedInOneLineAndWriteNothing) {
       {{"--show", "laststat.rez", "--from", "20"}, "--from cannot go with it"},
       {{"--version", "extra"}, "unexpected argument \"extra\""},
       {{"--help", "extra"}, "unexpected argument \"extra\""},
+      {{"--help=x"}, "--help takes no value: give it alone; smo-batch --help lists the options"},
+      {{"--report=x"}, "--report takes no value"},
   };
   for (const auto& row : rows) {
     std::vector<std::string> args = {"--out", "out"};

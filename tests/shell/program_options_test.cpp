@@ -82,6 +82,7 @@ TEST(ProgramOptions, EverythingElseIsRefusedInOneLine) {
       {{"--version", "extra"}, "smo: unexpected argument extra (smo --help lists the options)\n"},
       {{"--help", "x.rez"}, "smo: unexpected argument x.rez (smo --help lists the options)\n"},
       {{"--model"}, "smo: --model needs a value: program or textbook (smo --help lists the options)\n"},
+      {{"--version=x"}, "smo: --version takes no value: give it alone (smo --help lists the options)\n"},
       {{"--model", "fifo"}, "smo: --model: \"fifo\" is not program or textbook (smo --help lists the options)\n"},
       {{"--model", "textbook", "--model", "program"},
        "smo: --model is given more than once (smo --help lists the options)\n"},
