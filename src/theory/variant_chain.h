@@ -49,24 +49,12 @@
 #include <vector>
 
 #include "textbook/variant_model.h"
+#include "theory/variant_solution.h"
 
 constexpr double kMaxVariantStates = 300000;
 constexpr int kDirectSolveStates = 12000;
 constexpr double kIterativeTolerance = 1e-14;
 constexpr int kMaxIterations = 5000;
-
-struct VariantSolution {
-  bool solved;
-  std::string reason;  // one line when not solved
-  std::vector<double> P, M, T, L;  // per source, 0-based
-  std::vector<double> arrivalRate, refusalRate, displacedRate;
-  double U;
-  double states;
-  double residual;
-  int iterations;      // of the iterative solve; 0 for the direct one
-  double selfCheck;
-  const char* method;  // "ctmc" or "embedded chain"
-};
 
 // The chain's states for `model` without building it (0 when not all
 // phase-type).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "theory/variant_buffer.h"
-#include "theory/variant_chain.h"
+#include "theory/variant_solution.h"
 
 namespace {
 

@@ -342,19 +342,6 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
   layout.dodge = std::clamp(closest / 8, 0.0, 4.0);
 }
 
-double chartX(const ChartLayout& layout, double rate, int source) {
-  const double t = (rate - layout.x.lo) / (layout.x.hi - layout.x.lo);
-  return layout.plotLeft + t * (layout.plotRight - layout.plotLeft) + (source - 2) * layout.dodge;
-}
-
-double chartY(const ChartLayout& layout, double value) {
-  // On a log axis values far below (0) stay just beyond the plot area,
-  // which clips them, so every coordinate is finite.
-  const double fraction = axisFraction(layout.y, value);
-  const double t = layout.y.logarithmic ? std::clamp(fraction, -0.1, 1.1) : fraction;
-  return layout.plotBottom - t * (layout.plotBottom - layout.plotTop);
-}
-
 bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow, double high) {
   if (quantity != ReportQuantity::P) return false;
   switch (data.pAxis) {

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/report/chart_layout.h"
 #include "batch/report/report_data.h"
 #include "batch/report/ticks.h"
-
-enum class ReportQuantity { P, M };
 
 // The chart's own size in drawing units (pixels of a PNG at scale 1,
 // points of an SVG or PDF); a surface of another size scales it.
@@ -40,12 +39,6 @@ constexpr double kFigurePoints = 252;
 ChartFrame figureFrame(cairo_t* cr, const ReportData& data, ReportQuantity quantity);
 
 // Where everything lies, in drawing units: the plot area and its two axes.
-struct ChartLayout {
-  double plotLeft, plotTop, plotRight, plotBottom;
-  AxisTicks x;  // device rate
-  AxisTicks y;  // P or M
-  double dodge; // horizontal offset between the sources' markers at one rate
-};
 
 // The source colours as 0xRRGGBB, for sources 1, 2, 3.
 unsigned sourceColour(int source);
@@ -64,9 +57,6 @@ constexpr const char* kBoundLegend = "arrow down: upper bound of a P with no ref
 // Lays out the chart of `quantity`; `cr` only measures text.
 void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantity, ChartLayout& layout,
                        const ChartFrame& frame = kPageChart);
-// The drawing position of a value of source k at a device rate.
-double chartX(const ChartLayout& layout, double rate, int source);
-double chartY(const ChartLayout& layout, double value);
 // Whether the chart of `quantity` has a log axis, for plotted values from
 // `positiveLow` (the smallest above 0) to `high`.
 bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow, double high);

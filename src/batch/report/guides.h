@@ -6,7 +6,7 @@
 
 #include <cairo.h>
 
-#include "batch/report/chart.h"
+#include "batch/report/chart_layout.h"
 #include "batch/report/report_data.h"
 
 // The highest level a guide of `quantity` needs the vertical axis to reach
