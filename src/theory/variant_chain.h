@@ -5,13 +5,18 @@
 // Model. A continuous-time Markov chain on (what the buffer holds, the
 // phase of every source's interval, the phase of the service, or idle).
 // What the buffer must hold depends on the discipline and the full-buffer
-// rule: the word of the waiting requests' source numbers in the order they
-// came (fifo, lifo, and every rule that displaces the newest), or only how
-// many of each source wait (priority and random order, refusing or
-// displacing the lowest priority: there which of a source's requests is
-// taken does not change any count). With one source the word is a count.
+// rule: the total waiting (fifo refusing the newcomer, M from what each
+// arrival sees; lifo refusing or displacing the newest, and fifo displacing
+// the newest, on levels with the sources of the tagged places, see
+// theory/variant_levels.h), how many of each source wait (priority and
+// random order, refusing or displacing the lowest priority: there which of
+// a source's requests is taken does not change any count), or the word of
+// the waiting requests' source numbers in the order they came (every other
+// rule: lifo or fifo displacing the lowest priority, priority or random
+// order displacing the newest). With one source the word is a count.
 //
-// Method. The generator Q is built sparse and pi Q = 0, sum pi = 1 is
+// Method (on levels: linear level reduction, theory/variant_levels.h).
+// The generator Q is built sparse and pi Q = 0, sum pi = 1 is
 // solved with pi_0 (idle, every source in its first phase) fixed at 1 and
 // its balance equation dropped, which leaves a system as sparse as Q. Up to
 // kDirectSolveStates states it is solved directly by sparse LU (Eigen's
@@ -35,7 +40,8 @@
 // displaced_k; U = the chance the device is busy.
 //
 // Limits. The number of states (found before anything is built) must not
-// exceed kMaxVariantStates.
+// exceed kMaxVariantStates; on levels, the numbers the level reduction
+// holds must not exceed kMaxLevelNumbers instead.
 //
 // Constant service is not a phase: for models today's solver covers (up to
 // three Erlang sources of one shape, constant service, fifo or lifo, refusing
@@ -64,7 +70,8 @@ double variantChainStates(const VariantModel& model);
 // what the embedded chain takes, too many states).
 bool variantSolvable(const VariantModel& model, std::string& reason);
 void solveVariant(const VariantModel& model, VariantSolution& solution);
-// The same on the word of the waiting requests' sources whatever the
-// discipline: the second method the reductions (counts, the fifo total) are
-// checked against.
+// The same on the word of the waiting requests' sources for fifo and lifo
+// (counts stay for priority and random order) and by the sparse solve: the
+// second method the reductions (the fifo total, the levels) are checked
+// against.
 void solveVariantOnWords(const VariantModel& model, VariantSolution& solution);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "theory/state_reduction.h"
 #include "theory/variant_buffer.h"
 #include "theory/variant_solution.h"
 
@@ -134,33 +135,41 @@ void solveIdlePeriod(const VariantModel& m, const SourcePhases& src, IdlePeriod&
   idle.bySource = lu.solve(bySource);
 }
 
-// The stationary vector of the stochastic matrix T by state reduction
-// (Grassmann, Taksar and Heyman), which only adds, multiplies and divides
-// non-negative numbers. T is overwritten.
-Eigen::VectorXd stationaryByReduction(Eigen::MatrixXd& T) {
-  const int N = static_cast<int>(T.rows());
-  std::vector<double> lower(N, 1.0);  // the rate of state k down to the states below it
-  for (int k = N - 1; k > 0; --k) {
-    double s = 0;
-    for (int j = 0; j < k; ++j) s += T(k, j);
-    if (!(s > 0)) s = 1e-300;
-    lower[k] = s;
-    for (int j = 0; j < k; ++j) T(k, j) /= s;
-    for (int i = 0; i < k; ++i) {
-      const double a = T(i, k);
-      if (a == 0) continue;
-      for (int j = 0; j < k; ++j) T(i, j) += a * T(k, j);
-    }
+// The Poisson weights of uniformization at rate x D: weight[t] the chance
+// of t events in the service, tail[t] the chance of more than t. Cut where
+// what is left is below 1e-16 (with a guard on the count of terms).
+void poissonWeights(double mean, std::vector<double>& weight, std::vector<double>& tail) {
+  weight.clear();
+  tail.clear();
+  double cumulative = 0;
+  for (int t = 0;; ++t) {
+    const double w = std::exp(-mean + t * std::log(mean) - std::lgamma(t + 1.0));
+    cumulative += w;
+    weight.push_back(w);
+    tail.push_back(std::max(1.0 - cumulative, 0.0));
+    if ((t > mean && 1.0 - cumulative < 1e-16) || t > mean + 40 * std::sqrt(mean) + 100) break;
   }
-  Eigen::VectorXd pi(N);
-  pi[0] = 1;
-  for (int k = 1; k < N; ++k) {
-    double sum = 0;
-    for (int i = 0; i < k; ++i) sum += pi[i] * T(i, k);
-    pi[k] = sum / lower[k];
-  }
-  return pi / pi.sum();
 }
+
+// One service from the start distributions in the rows of `v` (rows x N):
+// the state at D in `end`, and with `time` the time spent in each state
+// before D (the step matrix is `step`, the uniformization rate `rate`).
+void serviceSeries(const Eigen::SparseMatrix<double, Eigen::RowMajor>& step, const std::vector<double>& weight,
+                   const std::vector<double>& tail, double rate, Eigen::MatrixXd v, Eigen::MatrixXd& end,
+                   Eigen::MatrixXd* time) {
+  end.setZero(v.rows(), v.cols());
+  if (time) time->setZero(v.rows(), v.cols());
+  const int terms = static_cast<int>(weight.size());
+  for (int t = 0; t < terms; ++t) {
+    end += weight[t] * v;
+    if (time) *time += (tail[t] / rate) * v;
+    if (t + 1 < terms) v = v * step;
+  }
+}
+
+// Rows of start states solved at once in serviceSeries: bounds the memory
+// of the series to 2 x kSeriesRows x N numbers.
+constexpr int kSeriesRows = 256;
 
 }  // namespace
 
@@ -214,49 +223,55 @@ void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
   step.reserve(rates.step.size() + N);
   for (const auto& t : rates.step) step.emplace_back(t.row(), t.col(), t.value() / lambda);
   for (int y = 0; y < N; ++y) step.emplace_back(y, y, 1.0 - rates.out[y] / lambda);
-  Eigen::SparseMatrix<double> P(N, N);
+  Eigen::SparseMatrix<double, Eigen::RowMajor> P(N, N);
   P.setFromTriplets(step.begin(), step.end());
+  std::vector<double> weight, tail;
+  poissonWeights(lambda * D, weight, tail);
+  solution.residual = tail.back();
 
-  // The state at D and the time before D, from every start state.
-  const double mean = lambda * D;
-  Eigen::MatrixXd V = Eigen::MatrixXd::Zero(starts, N);
-  for (int x = 0; x < starts; ++x) V(x, x) = 1.0;
-  Eigen::MatrixXd end = Eigen::MatrixXd::Zero(starts, N);
-  Eigen::MatrixXd time = Eigen::MatrixXd::Zero(starts, N);
-  double cumulative = 0;
-  int terms = 0;
-  for (int t = 0;; ++t) {
-    const double weight = std::exp(-mean + t * std::log(mean) - std::lgamma(t + 1.0));
-    cumulative += weight;
-    end += weight * V;
-    time += (std::max(1.0 - cumulative, 0.0) / lambda) * V;
-    ++terms;
-    if ((t > mean && 1.0 - cumulative < 1e-16) || t > mean + 40 * std::sqrt(mean) + 100) break;
-    V = V * P;
-  }
-  solution.residual = std::max(1.0 - cumulative, 0.0);
-
-  // The next service start: the device takes a waiting request, or idles.
+  // The next service start from every start state, a block of rows at a
+  // time: the state at D, then the device takes a waiting request, or idles.
   IdlePeriod idle;
   solveIdlePeriod(m, src, idle);
-  Eigen::MatrixXd T = Eigen::MatrixXd::Zero(starts, starts);
-  for (int x = 0; x < starts; ++x) {
-    for (int y = 0; y < N; ++y) {
-      const double e = end(x, y);
-      if (e == 0) continue;
-      const int c = y / S, s = y % S;
-      if (space.served[c].empty()) {
-        for (int s2 = 0; s2 < S; ++s2) T(x, s2) += e * idle.ends(s, s2);
-      } else {
-        for (const BufferOutcome& o : space.served[c]) T(x, o.config * S + s) += e * o.share;
+  std::vector<double> T(static_cast<std::size_t>(starts) * starts, 0.0);  // row-major
+  Eigen::MatrixXd end;
+  for (int first = 0; first < starts; first += kSeriesRows) {
+    const int rows = std::min(kSeriesRows, starts - first);
+    Eigen::MatrixXd v = Eigen::MatrixXd::Zero(rows, N);
+    for (int r = 0; r < rows; ++r) v(r, first + r) = 1.0;
+    serviceSeries(P, weight, tail, lambda, std::move(v), end, nullptr);
+    for (int r = 0; r < rows; ++r) {
+      double* into = T.data() + static_cast<std::size_t>(first + r) * starts;
+      for (int y = 0; y < N; ++y) {
+        const double e = end(r, y);
+        if (e == 0) continue;
+        const int c = y / S, s = y % S;
+        if (space.served[c].empty()) {
+          for (int s2 = 0; s2 < S; ++s2) into[s2] += e * idle.ends(s, s2);
+        } else {
+          for (const BufferOutcome& o : space.served[c]) into[o.config * S + s] += e * o.share;
+        }
       }
     }
   }
-  const Eigen::VectorXd pi = stationaryByReduction(T);
+  // The chain of service starts by state reduction; its states go down at
+  // most one level from one start to the next, which the reduction keeps to.
+  std::vector<double> stationary;
+  if (!reduceStates(T, starts, stationary)) {
+    solution.reason = "the embedded chain of constant service falls apart into states that do not reach one another";
+    return;
+  }
+
+  // One service from the stationary start: its end and the time in each state.
+  Eigen::MatrixXd startWeights = Eigen::MatrixXd::Zero(1, N);
+  for (int x = 0; x < starts; ++x) startWeights(0, x) = stationary[x];
+  Eigen::MatrixXd time;
+  serviceSeries(P, weight, tail, lambda, std::move(startWeights), end, &time);
+  const Eigen::RowVectorXd occupied = time.row(0);
+  const Eigen::RowVectorXd ended = end.row(0);
+  const int terms = static_cast<int>(weight.size());
 
   // Per cycle: the time in each busy state, the idle time and its arrivals.
-  const Eigen::RowVectorXd occupied = pi.transpose() * time;
-  const Eigen::RowVectorXd ended = pi.transpose() * end;
   double idleTime = 0;
   std::vector<double> idleArrivals(n, 0.0);
   for (int s = 0; s < S; ++s) {

@@ -40,7 +40,7 @@
 
 struct VariantSolution;
 
-constexpr double kMaxEmbeddedStates = 2000;
+constexpr double kMaxEmbeddedStates = 4000;
 constexpr double kMaxEmbeddedRateTime = 2000;
 
 // The service-start states of the model's embedded chain.

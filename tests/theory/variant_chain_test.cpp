@@ -431,9 +431,9 @@ TEST(VariantEmbeddedChain, DisplacementKeepsTheCountOfMD1K) {
 
 TEST(VariantEmbeddedChain, LimitsAreRefusedWithTheFigures) {
   std::string reason;
-  VariantModel big = poissonModel({0.2, 0.2, 0.2}, constantDistribution(1.0), 8, Discipline::fifo);
+  VariantModel big = poissonModel({0.2, 0.2, 0.2}, constantDistribution(1.0), 9, Discipline::fifo);
   EXPECT_FALSE(embeddedChainSolvable(big, reason));
-  EXPECT_EQ(reason, "the embedded chain of constant service has 3280 states; at most 2000 are solved");  // (3^8 - 1) / 2
+  EXPECT_EQ(reason, "the embedded chain of constant service has 9841 states; at most 4000 are solved");  // (3^9 - 1) / 2
   VariantModel slow = poissonModel({1000.0}, constantDistribution(3.0), 2, Discipline::fifo);
   EXPECT_FALSE(embeddedChainSolvable(slow, reason));
   EXPECT_NE(reason.find("is 3000; the embedded chain takes at most 2000"), std::string::npos) << reason;
