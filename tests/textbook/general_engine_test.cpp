@@ -116,7 +116,14 @@ TEST(GeneralEngine, ExactValuesLieInsideTheIntervals) {
        poisson(2, 1.0, constantDistribution(1.0), 3, Discipline::priority, WhenFull::displaceLowestPriority)},
       {"hyperexponential source, constant service, no places",
        poisson(2, 1.0, constantDistribution(1.0), 0, Discipline::fifo, WhenFull::refuse)},
+      {"Erlang sources, E2 service, lifo, displace newest, 6 places (on levels)",
+       poisson(3, 1.0, erlangDistribution(2, 1.0), 6, Discipline::lifo, WhenFull::displaceNewest)},
+      {"Erlang source, H2 service, fifo, displace newest, 6 places (on levels)",
+       poisson(3, 1.0, hyperexponentialDistribution(1.0, 1.5), 6, Discipline::fifo, WhenFull::displaceNewest)},
   };
+  cases[8].model.interval[1] = erlangDistribution(3, 2.0);
+  cases[8].model.interval[3] = erlangDistribution(2, 4.0);
+  cases[9].model.interval[2] = erlangDistribution(2, 3.0);
   cases[7].model.interval[1] = hyperexponentialDistribution(2.0, 2.5);
   cases[3].model.interval[3] = erlangDistribution(3, 3.0);  // phase-type, so it has exact values
   cases[3].model.service = erlangDistribution(2, 1.0);
