@@ -6,7 +6,8 @@
 // the best time is printed with the states, P and M of source 1 and the
 // peak resident memory of the process so far; with "words", last-in
 // first-out is also solved on the word of sources where that fits, with the
-// largest relative difference of P, M and T between the two methods.
+// largest relative difference of P, M and T between the two methods. The
+// sparse chains come last, as their memory is the largest.
 //
 //   variant_exact_bench [words]
 #include <sys/resource.h>
@@ -110,8 +111,11 @@ int main(int argc, char** argv) {
   row("3 Erlang-3, 1 Poisson; Erlang-4; 64; lifo", model(4, erlangDistribution(4, 1.0), 64, lifo), false);
   row("3 Erlang-3, 1 Poisson; Erlang-6; 64; lifo", model(4, erlangDistribution(6, 1.0), 64, lifo), false);
   row("16 Poisson; exponential; 64; lifo", poisson(16, exp1, 64, lifo), false);
-  row("3 Erlang-3; exponential; 10; priority", model(3, exp1, 10, Discipline::priority), false);
-  row("3 Erlang-3; exponential; 30; priority", model(3, exp1, 30, Discipline::priority), false);
+  VariantModel four = model(4, erlang2, 64, lifo);
+  four.interval[4] = erlangDistribution(3, 10.0);
+  row("4 Erlang-3; Erlang-2; 64; lifo", four, false);
+  four.service = erlangDistribution(6, 1.0);
+  row("4 Erlang-3; Erlang-6; 64; lifo (the largest levels taken)", four, false);
   row("3 Erlang-3, 1 Poisson; constant; 4; priority displ. lowest",
       model(4, constant, 4, Discipline::priority, WhenFull::displaceLowestPriority), false);
   row("3 Erlang-3, 1 Poisson; constant; 3; fifo displ. newest", model(4, constant, 3, fifo, WhenFull::displaceNewest),
@@ -122,5 +126,8 @@ int main(int argc, char** argv) {
     std::snprintf(title, sizeof title, "3 Erlang-3, 1 Poisson; constant; %d; random", places);
     row(title, model(4, constant, places, Discipline::random), false);
   }
+  row("3 Erlang-3; exponential; 10; priority", model(3, exp1, 10, Discipline::priority), false);
+  row("3 Erlang-3; exponential; 30; priority", model(3, exp1, 30, Discipline::priority), false);
+  row("3 Poisson; Erlang-2; 60; priority", poisson(3, erlang2, 60, Discipline::priority), false);
   return 0;
 }

@@ -228,6 +228,18 @@ void solveChain(const VariantModel& m, bool words, VariantSolution& solution) {
       solution.iterations = static_cast<int>(solver.iterations());
       iterated = solver.info() == Eigen::Success && x.allFinite();
     }
+    if (!iterated && m1 > kDirectSolveStates) {
+      // The incomplete LU can come out unusable (the iteration breaks down
+      // at once, with counts per source over many places); the diagonal
+      // alone then serves.
+      Eigen::BiCGSTAB<Eigen::SparseMatrix<double>, Eigen::DiagonalPreconditioner<double>> solver;
+      solver.setTolerance(kIterativeTolerance);
+      solver.setMaxIterations(kMaxIterations);
+      solver.compute(A);
+      x = solver.solve(b);
+      solution.iterations = static_cast<int>(solver.iterations());
+      iterated = solver.info() == Eigen::Success && x.allFinite();
+    }
     if (!iterated) {
       // The direct solve, also where the iteration broke down.
       Eigen::SparseLU<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> lu;

@@ -23,9 +23,10 @@
 // SparseLU, COLAMD ordering) with one step of iterative refinement; above,
 // by BiCGSTAB preconditioned with an incomplete LU (Eigen's IncompleteLUT,
 // drop tolerance 1e-3 and fill factor 2, or where that breaks down 1e-5
-// and 4), stopped when the residual of the system relative to its right
-// side is below kIterativeTolerance or after kMaxIterations; where both
-// fail, by the sparse LU. Either way the solution is then checked: the
+// and 4, or where that does too the diagonal alone), stopped when the
+// residual of the system relative to its right side is below
+// kIterativeTolerance or after kMaxIterations; where all three fail, by the
+// sparse LU. Either way the solution is then checked: the
 // largest balance residual |(pi Q)_i| relative to the largest flow out of a
 // state, pi_j |q_jj| (`residual`; about 1e-16 to 1e-13 after LU), and a
 // residual above 1e-9 refuses.

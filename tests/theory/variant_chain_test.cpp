@@ -155,6 +155,23 @@ TEST(VariantChain, PoissonSourceErlangServiceMatchesAChainBuiltApart) {
   }
 }
 
+// Two Poisson sources sharing M/E_2/1/16 under lifo, on levels: every
+// request is refused alike and a waiting one is from source k with chance
+// l_k / (l1 + l2), whatever its place. (The rational solution of this
+// queue's 35-state chain gives P = 1.068915327039961e-2 and Lq / lambda =
+// 4.896742085163632; the chain built apart here agrees with it.)
+TEST(VariantChain, TwoPoissonSourcesUnderLifoShareMEk1K) {
+  const double l1 = 0.4, l2 = 0.5;
+  const MM1K expected = meK1K(l1 + l2, 1.0, 2, 16);
+  EXPECT_NEAR(expected.P, 1.068915327039961e-2, 1e-15);
+  const VariantSolution s = solved(poissonModel({l1, l2}, erlangDistribution(2, 1.0), 16, Discipline::lifo));
+  EXPECT_EQ(s.states, 35.0);  // on levels: idle, then 17 levels of 2 service phases
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_NEAR(s.P[k], expected.P, 1e-13 * expected.P) << "source " << k + 1;
+    EXPECT_NEAR(s.M[k], expected.Lq / (l1 + l2), 1e-13 * expected.Lq) << "source " << k + 1;
+  }
+}
+
 // Non-preemptive priority, Poisson sources, a buffer so large that a
 // refusal has chance below 1e-10: Cobham's mean waits
 //   W_k = W0 / ((1 - s_(k-1)) (1 - s_k)),  W0 = sum lambda_i E[S^2] / 2,
@@ -285,9 +302,11 @@ TEST(VariantChain, LevelsMatchTheWordsOfSources) {
 // At 64 places, beyond any word chain: last-in first-out refusing has the
 // same count in the buffer as first-in first-out, so the same P per source
 // and the same total waiting, which the sparse solve on the total gives on
-// another road (its M from the arrivals' view, not from places).
+// another road (its M from the arrivals' view, not from places), from a
+// light load (P about 1e-157, the full levels far below the empty one) to a
+// heavy one (the full buffer far likelier than the empty one).
 TEST(VariantChain, LifoOnLevelsKeepsFifosCountAtSixtyFourPlaces) {
-  for (double mean : {1.0, 1.6}) {
+  for (double mean : {0.02, 1.0, 1.6, 50.0}) {
     SCOPED_TRACE(testing::Message() << "mean service " << mean);
     VariantModel m = poissonModel({0.3, 0.2, 0.25}, erlangDistribution(2, mean), 64, Discipline::lifo);
     m.interval[1] = erlangDistribution(3, 1 / 0.3);
@@ -303,9 +322,9 @@ TEST(VariantChain, LifoOnLevelsKeepsFifosCountAtSixtyFourPlaces) {
     }
     EXPECT_NEAR(lifoWaiting, fifoWaiting, 1e-10 * fifoWaiting);
     EXPECT_NEAR(lifo.U, fifo.U, 1e-12);
-    // The sources' waits differ by order; with the renewal sources they are
-    // not in the ratio of the rates under either.
-    EXPECT_GT(std::abs(lifo.M[1] - fifo.M[1]), 1e-3 * fifo.M[1]);
+    // The sources' waits differ by order where the buffer is neither empty
+    // nor full.
+    if (mean > 0.5 && mean < 2) EXPECT_GT(std::abs(lifo.M[1] - fifo.M[1]), 1e-3 * fifo.M[1]);
   }
 }
 
