@@ -193,11 +193,12 @@ inline void findNextArrival(VariantRun& run) {
   int k = 0;
   double t = run.nextArrival[0];
   for (int j = 1; j < n; ++j) {
-    // Selections, not jumps: which stream is earliest is not predictable.
+    // Which stream is earliest is not predictable, so it is selected by a
+    // mask rather than by a jump (a minimum and an and).
     const double a = run.nextArrival[j];
-    const bool earlier = a < t;
-    k = earlier ? j : k;
-    t = earlier ? a : t;
+    const int earlier = -static_cast<int>(a < t);
+    k ^= (k ^ j) & earlier;
+    t = a < t ? a : t;
   }
   run.nextStream = k;
 }
