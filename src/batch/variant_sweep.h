@@ -38,5 +38,12 @@ void formatVariantCsv(int sourceCount, const std::vector<VariantStep>& steps,
 // solved: false with one line in `problem` (naming --exact or --exact-only)
 // when the variant has none or one cannot be found.
 bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>& exact, std::string& problem);
+// The report's data of a model file's variant before any value: its title
+// and model text, its sources (P and M charted, T and U in the table) and
+// the facts that name the file, each source's and the service's
+// distribution and the buffer. The sweep's and the replications' reports
+// add their values and facts.
+struct ReportData;
+void describeVariantReport(const BatchOptions& options, ReportData& data);
 // Runs the sweep of options.variant; returns the exit status.
 int runVariantSweep(const BatchOptions& options);
