@@ -4,6 +4,7 @@
 
 #include <cairo-pdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,8 @@ constexpr double kContentWidth = kPageWidth - 2 * kMargin;
 // A canonical value in words: "100, 101, 92", "20 to 30 step 5".
 std::string valueWords(int field, const std::string& value) {
   std::string text = value;
+  if (field == kStudyModelFile) return value;
+  if (field == kStudyRates && value.empty()) return "the model file's own";
   if (field == kStudyRates) {
     const std::size_t a = text.find(','), b = text.find(',', a + 1);
     return text.substr(0, a) + " to " + text.substr(a + 1, b - a - 1) + " step " + text.substr(b + 1);
@@ -127,36 +130,59 @@ void beginStudyReport(const Study& study, StudyReport& report) {
   }
 }
 
-void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
-                         const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+namespace {
+
+// Adds one source's P and M at one device rate to the comparison of every
+// varied parameter, under the scenario's value of it.
+void addToComparisons(const Scenario& scenario, double rate, double P, double M, StudyReport& report) {
   for (VariedParameter& varied : report.varied) {
     const std::string& value = scenario.value[varied.field];
     for (std::size_t v = 0; v < varied.values.size(); ++v) {
       if (varied.values[v] != value) continue;
-      for (int i = 1; i <= summary.count; ++i) {
-        auto& sums = varied.byValue[v][summary.step[i].rate.value()];
-        for (int k = 1; k <= 3; ++k) {
-          if (summary.step[i].P[k].count == 0) continue;
-          sums.first.sum += summary.step[i].P[k].mean;
-          ++sums.first.count;
-          sums.second.sum += summary.step[i].M[k].mean;
-          ++sums.second.count;
-        }
-      }
+      auto& sums = varied.byValue[v][rate];
+      sums.first.sum += P;
+      ++sums.first.count;
+      sums.second.sum += M;
+      ++sums.second.count;
     }
   }
+}
+
+// A new section for the scenario, or none past the sections' limit.
+ScenarioSection* newSection(const Scenario& scenario, StudyReport& report) {
   if (static_cast<int>(report.sections.size()) >= kReportSections) {
     ++report.sectionsLeftOut;
-    return;
+    return nullptr;
   }
-  ScenarioSection section;
+  ScenarioSection& section = report.sections.emplace_back();
   section.heading = "Scenario " + std::to_string(scenario.number) + " · " + scenario.id;
   section.parameters = parameterWords(scenario);
-  ReportData& data = section.data;
-  const int n = summary.replications;
-  data.title = section.heading;
-  data.barMeaning = n > 1 ? "the 95% confidence interval of the mean over " + std::to_string(n) + " replications"
+  section.data.title = section.heading;
+  return &section;
+}
+
+std::string barMeaning(int replications) {
+  return replications > 1 ? "the 95% confidence interval of the mean over " + std::to_string(replications) +
+                                " replications"
                           : "P × relErrP, the precision its one realization ended with";
+}
+
+}  // namespace
+
+void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
+                         const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+  for (int i = 1; i <= summary.count; ++i) {
+    for (int k = 1; k <= 3; ++k) {
+      if (summary.step[i].P[k].count == 0) continue;
+      addToComparisons(scenario, summary.step[i].rate.value(), summary.step[i].P[k].mean, summary.step[i].M[k].mean,
+                       report);
+    }
+  }
+  ScenarioSection* section = newSection(scenario, report);
+  if (section == nullptr) return;
+  ReportData& data = section->data;
+  const int n = summary.replications;
+  data.barMeaning = barMeaning(n);
   for (int i = 1; i <= summary.count; ++i) {
     const SummaryStep& s = summary.step[i];
     ReportRow row;
@@ -176,7 +202,44 @@ void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& sum
     }
     data.rows.push_back(row);
   }
-  report.sections.push_back(std::move(section));
+}
+
+void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& summary,
+                                const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+  const int n = summary.sources;
+  for (const VariantSummaryStep& s : summary.steps) {
+    for (int k = 0; k < n; ++k) addToComparisons(scenario, s.rate, s.P[k].mean, s.M[k].mean, report);
+  }
+  ScenarioSection* section = newSection(scenario, report);
+  if (section == nullptr) return;
+  ReportData& data = section->data;
+  const int drawn = std::min(n, kStudyReportSources);
+  if (drawn < n) {
+    section->parameters += "; the charts draw sources 1 to " + std::to_string(drawn) + " of " + std::to_string(n) +
+                           " (study.csv holds them all)";
+  }
+  // One realization gives no interval of its own here: results.csv keeps
+  // only the relative errors, so its bars are left out.
+  data.barMeaning = summary.replications > 1 ? barMeaning(summary.replications)
+                                             : "none: one replication (more replications give the intervals)";
+  for (std::size_t i = 0; i < summary.steps.size(); ++i) {
+    const VariantSummaryStep& s = summary.steps[i];
+    ReportRow row;
+    row.rate = s.rate;
+    row.replications = summary.replications;
+    row.capped = s.capped;
+    for (int k = 1; k <= drawn; ++k) {
+      if (i < exact.size()) {
+        row.P[k].exact = std::strtod(exact[i][k - 1].c_str(), nullptr);
+        row.M[k].exact = std::strtod(exact[i][n + k - 1].c_str(), nullptr);
+      }
+      row.P[k].value = s.P[k - 1].mean;
+      row.M[k].value = s.M[k - 1].mean;
+      row.P[k].halfWidth = summary.replications > 1 ? halfWidth95(s.P[k - 1]) : NAN;
+      row.M[k].halfWidth = summary.replications > 1 ? halfWidth95(s.M[k - 1]) : NAN;
+    }
+    data.rows.push_back(row);
+  }
 }
 
 void formatStudyReportHtml(const StudyReport& report, std::string& html) {

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "batch/replications/summary.h"
+#include "batch/replications/variant_summary.h"
 #include "batch/report/report_data.h"
 #include "batch/studies/units.h"
 
 constexpr int kReportSections = 50;
+constexpr int kStudyReportSources = 3;
 
 struct ScenarioSection {
   std::string heading;     // "Scenario 3 · 5f163fec77b1"
@@ -52,6 +54,11 @@ void beginStudyReport(const Study& study, StudyReport& report);
 // (per step, P1..P3 and M1..M3 as texts).
 void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
                          const std::vector<std::vector<std::string>>& exact, StudyReport& report);
+// The same for a model file's variant (its exact values per step:
+// P1..Pn, M1..Mn, T1..Tn, U as texts). Its section draws the first
+// kStudyReportSources sources, as many as the report's charts hold.
+void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& summary,
+                                const std::vector<std::vector<std::string>>& exact, StudyReport& report);
 // The page, and the PDF, each written whole into the current folder.
 void formatStudyReportHtml(const StudyReport& report, std::string& html);
 void renderStudyReportPdf(const StudyReport& report, std::string& pdf);
