@@ -44,5 +44,12 @@ bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>
 // from `seed`: model, modelFile, variant, range and step (or the file's
 // rate), precision, seed, exact and maxEvents.
 void addVariantRunParameters(const BatchOptions& options, std::uint64_t seed, nlohmann::ordered_json& record);
+// The report's data of a model file's variant before any value: its title
+// and model text, its sources (P and M charted, T and U in the table) and
+// the facts that name the file, each source's and the service's
+// distribution and the buffer. The sweep's and the replications' reports
+// add their values and facts.
+struct ReportData;
+void describeVariantReport(const BatchOptions& options, ReportData& data);
 // Runs the sweep of options.variant; returns the exit status.
 int runVariantSweep(const BatchOptions& options);

@@ -4,7 +4,6 @@
 
 #include <cairo-pdf.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -213,11 +212,7 @@ void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& 
   ScenarioSection* section = newSection(scenario, report);
   if (section == nullptr) return;
   ReportData& data = section->data;
-  const int drawn = std::min(n, kStudyReportSources);
-  if (drawn < n) {
-    section->parameters += "; the charts draw sources 1 to " + std::to_string(drawn) + " of " + std::to_string(n) +
-                           " (study.csv holds them all)";
-  }
+  data.sources = n;
   // One realization gives no interval of its own here: results.csv keeps
   // only the relative errors, so its bars are left out.
   data.barMeaning = summary.replications > 1 ? barMeaning(summary.replications)
@@ -228,16 +223,17 @@ void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& 
     row.rate = s.rate;
     row.replications = summary.replications;
     row.capped = s.capped;
-    for (int k = 1; k <= drawn; ++k) {
-      if (i < exact.size()) {
-        row.P[k].exact = std::strtod(exact[i][k - 1].c_str(), nullptr);
-        row.M[k].exact = std::strtod(exact[i][n + k - 1].c_str(), nullptr);
-      }
-      row.P[k].value = s.P[k - 1].mean;
-      row.M[k].value = s.M[k - 1].mean;
-      row.P[k].halfWidth = summary.replications > 1 ? halfWidth95(s.P[k - 1]) : NAN;
-      row.M[k].halfWidth = summary.replications > 1 ? halfWidth95(s.M[k - 1]) : NAN;
+    const auto fill = [&](ReportValue& value, const RunningMean& mean, int exactColumn) {
+      value.value = mean.mean;
+      value.halfWidth = summary.replications > 1 ? halfWidth95(mean) : NAN;
+      if (i < exact.size()) value.exact = std::strtod(exact[i][exactColumn].c_str(), nullptr);
+    };
+    for (int k = 1; k <= n; ++k) {
+      fill(row.P[k], s.P[k - 1], k - 1);
+      fill(row.M[k], s.M[k - 1], n + k - 1);
+      fill(row.T[k], s.T[k - 1], 2 * n + k - 1);
     }
+    fill(row.U, s.U, 3 * n);
     data.rows.push_back(row);
   }
 }

@@ -21,7 +21,6 @@
 #include "batch/studies/units.h"
 
 constexpr int kReportSections = 50;
-constexpr int kStudyReportSources = 3;
 
 struct ScenarioSection {
   std::string heading;     // "Scenario 3 · 5f163fec77b1"
@@ -55,8 +54,8 @@ void beginStudyReport(const Study& study, StudyReport& report);
 void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
                          const std::vector<std::vector<std::string>>& exact, StudyReport& report);
 // The same for a model file's variant (its exact values per step:
-// P1..Pn, M1..Mn, T1..Tn, U as texts). Its section draws the first
-// kStudyReportSources sources, as many as the report's charts hold.
+// P1..Pn, M1..Mn, T1..Tn, U as texts); its section's charts draw every
+// source.
 void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& summary,
                                 const std::vector<std::vector<std::string>>& exact, StudyReport& report);
 // The page, and the PDF, each written whole into the current folder.

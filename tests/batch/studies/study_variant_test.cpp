@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/studies/study_file.h"
+#include "batch/studies/study_report.h"
 #include "batch/studies/unit_options.h"
 #include "batch/studies/units.h"
 #include "batch/options.h"
@@ -46,6 +47,10 @@ class VariantStudy : public ::testing::Test {
     writeFile(root / "study/models/two.json", kTwoPoisson);
     writeFile(root / "study/models/again.json", kTwoPoissonAgain);
     writeFile(root / "study/models/uniform.json", kUniformSource);
+    writeFile(root / "study/models/four.json",
+              R"({"sources": [{"distribution": "exponential", "rate": 0.2}, {"distribution": "exponential", "rate": 0.2},
+                              {"distribution": "exponential", "rate": 0.2}, {"distribution": "exponential", "rate": 0.2}],
+                  "service": {"distribution": "exponential", "rate": 1}})");
     writeFile(root / "study/models/bad.json",
               R"({"sources": [{"distribution": "hyperexponential", "cv": 0.5, "mean": 1}],
                   "service": {"distribution": "exponential", "rate": 1}})");
@@ -175,6 +180,61 @@ TEST_F(VariantStudy, RefusalsNameTheField) {
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
   }
+}
+
+// The report of a variant study: the comparison by model file averages
+// over each file's own sources; a section draws every source, and each
+// exact value comes from its own column (P1..Pn, M1..Mn, T1..Tn, U).
+TEST_F(VariantStudy, TheReportTakesEverySourceAndItsExactColumns) {
+  const Study study = studyOf(R"({"name": "v", "modelFile": ["models/two.json", "models/four.json"], "seed": 2})");
+  StudyReport report;
+  beginStudyReport(study, report);
+  ASSERT_EQ(report.varied.size(), 1u);
+  EXPECT_EQ(report.varied[0].field, kStudyModelFile);
+  for (int s = 1; s <= 2; ++s) {
+    Scenario scenario{};
+    scenarioAt(study, s, scenario);
+    const int n = s == 1 ? 2 : 4;
+    VariantSummary summary{2, n, {VariantSummaryStep{}}};
+    VariantSummaryStep& step = summary.steps[0];
+    step.rate = 1.25;
+    step.P.resize(n);
+    step.M.resize(n);
+    step.T.resize(n);
+    for (int k = 0; k < n; ++k) {
+      for (const double spread : {-0.01, 0.01}) {
+        addValue(0.1 * (k + 1) + spread, step.P[k]);
+        addValue(k + 1 + spread, step.M[k]);
+        addValue(10 * (k + 1) + spread, step.T[k]);
+      }
+    }
+    addValue(0.5, step.U);
+    addValue(0.5, step.U);
+    std::vector<std::string> exact;
+    for (int c = 1; c <= 3 * n + 1; ++c) exact.push_back(std::to_string(c));
+    addVariantScenarioToReport(scenario, summary, {exact}, report);
+  }
+  // two.json: P (0.1 + 0.2) / 2; four.json: (0.1 + 0.2 + 0.3 + 0.4) / 4.
+  const auto& byValue = report.varied[0].byValue;
+  EXPECT_NEAR(byValue[0].at(1.25).first.sum / byValue[0].at(1.25).first.count, 0.15, 1e-15);
+  EXPECT_NEAR(byValue[1].at(1.25).first.sum / byValue[1].at(1.25).first.count, 0.25, 1e-15);
+  EXPECT_NEAR(byValue[1].at(1.25).second.sum / byValue[1].at(1.25).second.count, 2.5, 1e-15);
+  ASSERT_EQ(report.sections.size(), 2u);
+  const ReportData& four = report.sections[1].data;
+  EXPECT_EQ(four.sources, 4);
+  ASSERT_EQ(four.rows.size(), 1u);
+  const ReportRow& row = four.rows[0];
+  EXPECT_DOUBLE_EQ(row.P[4].value, 0.4);
+  EXPECT_DOUBLE_EQ(row.T[4].value, 40);
+  EXPECT_EQ(row.replications, 2);
+  // Two values 0.02 apart: the 95% half-width is t(0.975, 1) × 0.01 = 0.127.
+  EXPECT_NEAR(row.P[1].halfWidth, 12.706204736 * 0.01, 1e-8);
+  EXPECT_EQ(row.P[4].exact, 4);
+  EXPECT_EQ(row.M[1].exact, 5);
+  EXPECT_EQ(row.T[4].exact, 12);
+  EXPECT_EQ(row.U.exact, 13);
+  EXPECT_NE(report.sections[1].parameters.find("modelFile models/four.json"), std::string::npos)
+      << report.sections[1].parameters;
 }
 
 }  // namespace

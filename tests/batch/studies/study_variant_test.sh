@@ -83,8 +83,7 @@ done
 "$batch" --study study/s.json --out byunit --merge --report 2>>byunit.log || fail "--merge: status $?"
 cmp local/study.csv byunit/study.csv || fail "--unit one by one gave another study.csv"
 [ "$(grep -c "<section>" byunit/report.html)" -eq 2 ] || fail "report.html has not a section per scenario"
-for text in "P by modelFile" "M by modelFile" "modelFile models/four.json" \
-  "the charts draw sources 1 to 3 of 4 (study.csv holds them all)"; do
+for text in "P by modelFile" "M by modelFile" "modelFile models/four.json"; do
   grep -qF "$text" byunit/report.html || fail "report.html lacks \"$text\""
 done
 if command -v xmllint >/dev/null 2>&1; then xmllint --noout byunit/report.html || fail "report.html does not parse"; fi
