@@ -12,14 +12,10 @@
 #include "batch/report/draw.h"
 #include "batch/report/report_files.h"
 #include "batch/report/html.h"
+#include "batch/report/pdf_page.h"
 #include "batch/studies/comparison_chart.h"
 
 namespace {
-
-constexpr double kPageWidth = 595.276;   // A4 in points
-constexpr double kPageHeight = 841.890;
-constexpr double kMargin = 40;
-constexpr double kContentWidth = kPageWidth - 2 * kMargin;
 
 // A canonical value in words: "100, 101, 92", "20 to 30 step 5".
 std::string valueWords(int field, const std::string& value) {
@@ -71,39 +67,9 @@ figure { margin: 0.6em 0; } figcaption, .notes { font-size: 0.9em; color: #555; 
 @media print { @page { size: A4; margin: 14mm; } figure { break-inside: avoid; } }
 )";
 
-// The PDF's writing position.
-struct Page {
-  cairo_t* cr;
-  double y;
-};
-
-void room(Page& page, double height) {
-  if (page.y + height <= kPageHeight - kMargin) return;
-  cairo_show_page(page.cr);
-  page.y = kMargin;
-}
-
-void line(Page& page, const std::string& text, double size, bool bold, unsigned colour) {
-  setFont(page.cr, size, bold);
-  for (const std::string& piece : wrapText(page.cr, text, kContentWidth)) {
-    room(page, size * 1.4);
-    setColour(page.cr, colour);
-    setFont(page.cr, size, bold);
-    showText(page.cr, kMargin, page.y + size, piece);
-    page.y += size * 1.4;
-  }
-}
-
-template <typename Draw>
-void drawing(Page& page, Draw draw) {
-  const double scale = kContentWidth / kChartWidth;
-  room(page, kChartHeight * scale + 8);
-  cairo_save(page.cr);
-  cairo_translate(page.cr, kMargin, page.y);
-  cairo_scale(page.cr, scale, scale);
-  draw(page.cr);
-  cairo_restore(page.cr);
-  page.y += kChartHeight * scale + 8;
+// A line of the PDF, wrapped across the page, its lines 1.4 × size apart.
+void line(PdfPage& page, const std::string& text, double size, bool bold, unsigned colour) {
+  paragraph(page, text, size, colour, kPdfMargin, kPdfContentWidth, bold, 1.4);
 }
 
 }  // namespace
@@ -287,25 +253,25 @@ void renderStudyReportPdf(const StudyReport& report, std::string& pdf) {
   // Streamed through the report's sink: no exception crosses cairo, and a
   // document cut by memory running out is thrown as std::bad_alloc.
   CairoSink sink{&pdf, false};
-  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPageWidth, kPageHeight));
-  Page page{document.cr, kMargin};
+  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPdfPageWidth, kPdfPageHeight));
+  PdfPage page{document.cr, kPdfMargin};
   line(page, "Study " + report.name, 16, true, 0x222222);
   page.y += 6;
   for (const auto& [label, value] : report.facts) line(page, label + ": " + value, 10, false, 0x444444);
   for (const VariedParameter& varied : report.varied) {
     for (const bool waiting : {false, true}) {
       const ComparisonChart chart = comparisonOf(varied, waiting);
-      drawing(page, [&](cairo_t* cr) { drawComparisonChart(cr, chart); });
+      chartBlock(page, [&](cairo_t* cr) { drawComparisonChart(cr, chart); });
     }
   }
   for (const ScenarioSection& section : report.sections) {
     cairo_show_page(page.cr);
-    page.y = kMargin;
+    page.y = kPdfMargin;
     line(page, section.heading, 13, true, 0x222222);
     line(page, section.parameters, 10, false, 0x444444);
     page.y += 4;
     for (const ReportQuantity quantity : {ReportQuantity::P, ReportQuantity::M}) {
-      drawing(page, [&](cairo_t* cr) { drawReportChart(cr, section.data, quantity); });
+      chartBlock(page, [&](cairo_t* cr) { drawReportChart(cr, section.data, quantity); });
     }
   }
   if (report.sectionsLeftOut > 0) {
