@@ -20,6 +20,7 @@
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"
+#include "batch/solve/variant_search.h"
 #include "params/model_params.h"
 #include "platform/help_text.h"
 #include "platform/number_text.h"
@@ -355,7 +356,7 @@ bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& pr
     problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
     return false;
   }
-  if (options.report && raw.given[kReplications]) {
+  if (options.report && raw.given[kReplications] && !raw.given[kSolve]) {
     problem = problemLine("--report does not yet work with --model-file and --replications");
     return false;
   }
@@ -488,7 +489,10 @@ bool readSolve(const RawOptions& raw, BatchOptions& options, std::string& proble
   }
   options.solve.question = question == "rate" ? SolveQuestion::rate : SolveQuestion::capacity;
   const bool textbook = options.model == SweepModel::textbook;
-  if (!options.modelFile.empty()) return refuse("--solve does not yet work with --model-file");
+  const bool variant = !options.modelFile.empty();
+  // Answered on exact values: the textbook model, and a model file whose
+  // variant has them; otherwise by replications.
+  const bool exact = variant ? variantHasExactSolution(options.variant) : textbook;
   if (options.exact || options.exactOnly) {
     return refuse(std::string(options.exact ? "--exact" : "--exact-only") +
                   " cannot go with --solve, which writes its own values");
@@ -501,15 +505,32 @@ bool readSolve(const RawOptions& raw, BatchOptions& options, std::string& proble
   } else if (raw.given[kRate]) {
     return refuse("--rate goes with --solve capacity; --solve rate finds the rate");
   }
-  if (textbook) {
+  if (exact) {
     for (int id : {kFrom, kTo, kStep, kClock, kReplications}) {
       if (raw.given[id]) {
         return refuse(std::string(optionName(id)) +
-                      " cannot go with --solve on the textbook model, whose answer is exact (--verify N checks it"
-                      " by simulation)");
+                      " cannot go with --solve on the " + (variant ? "model file" : "textbook model") +
+                      ", whose answer is exact (--verify N checks it by simulation)");
       }
     }
-  } else if (!raw.given[kReplications]) {
+    return true;
+  }
+  if (variant) {
+    const std::string why = " (" + variantWithoutExactText(options.variant) + ", so the answer is a simulation estimate)";
+    if (raw.given[kVerify]) return refuse("--verify checks an exact answer; the model file has none" + why);
+    if (options.solve.question == SolveQuestion::rate && !options.variantSweep) {
+      return refuse("--solve rate of the model file needs the grid of device rates, as in --from 10 --to 20 --step 1" +
+                    why);
+    }
+    if (options.solve.question == SolveQuestion::capacity) {
+      for (int id : {kFrom, kTo, kStep}) {
+        if (raw.given[id]) {
+          return refuse(std::string(optionName(id)) + " cannot go with --solve capacity, which simulates at --rate");
+        }
+      }
+    }
+  }
+  if (!raw.given[kReplications]) {
     options.replications = 10;
   } else if (options.replications < 2) {
     return refuse("--solve needs at least 2 --replications for its intervals");

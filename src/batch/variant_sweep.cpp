@@ -32,14 +32,6 @@ std::string number(double x) {
   return error == std::errc{} ? std::string(text, end) : std::string();
 }
 
-// The seed of the realization at `rate`, mixed from the run's seed as the
-// three-source textbook sweep mixes it.
-std::uint64_t stepSeed(std::uint64_t seed, double rate) {
-  std::uint64_t mix = seed ^ std::bit_cast<std::uint64_t>(rate);
-  splitMix64(mix);
-  return splitMix64(mix);
-}
-
 std::uint64_t runSeed(const BatchOptions& options) {
   if (options.textbook.seedGiven) return options.textbook.seed;
   if (options.clockFixed) return clockSeed(options.clock);
@@ -52,27 +44,7 @@ std::uint64_t runSeed(const BatchOptions& options) {
 
 void runRealization(const VariantModel& model, const BatchOptions& options, VariantStep& step) {
   static VariantRun run;  // about 40 KB of batches: kept off the stack
-  startVariantRun(model, step.seed, run);
-  step.precision = VariantEstimates{};
-  for (int k = 0; k < model.sourceCount; ++k) step.precision.source[k].relErrP = step.precision.source[k].relErrM = kUnformedRelErr;
-  const std::uint64_t cap = options.maxEvents;
-  bool done = false;
-  step.capped = false;
-  while (!done) {
-    runVariantEvent(run);
-    if (run.batchClosed) {
-      VariantEstimates estimates;
-      if (variantEstimates(run, estimates)) {
-        step.precision = estimates;
-        done = variantPrecisionReached(estimates, model.sourceCount, options.textbook.precision);
-      }
-    }
-    if (!done && cap != 0 && run.events >= cap) done = step.capped = true;
-  }
-  runningVariantEstimates(run, step.estimates);
-  step.totals = run.totals;
-  step.events = run.events;
-  step.modelTime = run.now;
+  runVariantRealization(model, options.textbook.precision, options.maxEvents, run, step);
 }
 
 void appendExact(int n, const VariantSolution& s, std::string& csv) {
@@ -136,15 +108,6 @@ void printComparison(int n, const std::vector<VariantStep>& steps, const std::ve
   }
 }
 
-// A distribution in words: "erlang-3, mean 0.03".
-std::string distributionText(const Distribution& d) {
-  std::string text = distributionName(d.kind);
-  if (d.kind == DistributionKind::erlang) text += "-" + std::to_string(d.phases);
-  if (d.kind == DistributionKind::uniform) return text + " on [" + number(d.low) + ", " + number(d.high) + "]";
-  text += ", mean " + number(d.mean);
-  if (d.kind == DistributionKind::hyperexponential) text += ", cv " + number(d.cv);
-  return text;
-}
 
 // The report of a variant's sweep (at most three sources, as the report
 // draws them): P and M per source with their 95% intervals, the exact
@@ -190,13 +153,7 @@ void fillVariantReport(const BatchOptions& options, const std::vector<VariantSte
     }
     data.rows.push_back(row);
   }
-  data.facts.push_back({"Model file", options.modelFile});
-  for (int k = 1; k <= m.sourceCount; ++k) {
-    data.facts.push_back({"Source " + std::to_string(k), distributionText(m.interval[k]) + " intervals"});
-  }
-  data.facts.push_back({"Service", distributionText(m.service) + " (at the file's rate; scaled with the device rate)"});
-  data.facts.push_back({"Buffer", std::to_string(m.capacity) + " places, " + disciplineName(m.discipline) +
-                                      ", when full: " + whenFullName(m.whenFull)});
+  addVariantModelFacts(options, m.capacity, data);
   if (!steps.empty()) {
     data.facts.push_back({"Realizations", std::to_string(steps.size()) + " (" + std::to_string(capped) + " capped)"});
     char precision[80];
@@ -210,6 +167,58 @@ void fillVariantReport(const BatchOptions& options, const std::vector<VariantSte
 }
 
 }  // namespace
+
+std::uint64_t variantStepSeed(std::uint64_t seed, double rate) {
+  std::uint64_t mix = seed ^ std::bit_cast<std::uint64_t>(rate);
+  splitMix64(mix);
+  return splitMix64(mix);
+}
+
+void runVariantRealization(const VariantModel& model, double precision, std::uint64_t maxEvents, VariantRun& run,
+                           VariantStep& step) {
+  startVariantRun(model, step.seed, run);
+  step.precision = VariantEstimates{};
+  for (int k = 0; k < model.sourceCount; ++k) step.precision.source[k].relErrP = step.precision.source[k].relErrM = kUnformedRelErr;
+  const std::uint64_t cap = maxEvents;
+  bool done = false;
+  step.capped = false;
+  while (!done) {
+    runVariantEvent(run);
+    if (run.batchClosed) {
+      VariantEstimates estimates;
+      if (variantEstimates(run, estimates)) {
+        step.precision = estimates;
+        done = variantPrecisionReached(estimates, model.sourceCount, precision);
+      }
+    }
+    if (!done && cap != 0 && run.events >= cap) done = step.capped = true;
+  }
+  runningVariantEstimates(run, step.estimates);
+  step.totals = run.totals;
+  step.events = run.events;
+  step.modelTime = run.now;
+}
+
+// A distribution in words: "erlang-3, mean 0.03".
+std::string variantDistributionText(const Distribution& d) {
+  std::string text = distributionName(d.kind);
+  if (d.kind == DistributionKind::erlang) text += "-" + std::to_string(d.phases);
+  if (d.kind == DistributionKind::uniform) return text + " on [" + number(d.low) + ", " + number(d.high) + "]";
+  text += ", mean " + number(d.mean);
+  if (d.kind == DistributionKind::hyperexponential) text += ", cv " + number(d.cv);
+  return text;
+}
+
+void addVariantModelFacts(const BatchOptions& options, int capacity, ReportData& data) {
+  const VariantModel& m = options.variant;
+  data.facts.push_back({"Model file", options.modelFile});
+  for (int k = 1; k <= m.sourceCount; ++k) {
+    data.facts.push_back({"Source " + std::to_string(k), variantDistributionText(m.interval[k]) + " intervals"});
+  }
+  data.facts.push_back({"Service", variantDistributionText(m.service) + " (at the file's rate; scaled with the device rate)"});
+  data.facts.push_back({"Buffer", std::to_string(capacity) + " places, " + disciplineName(m.discipline) +
+                                      ", when full: " + whenFullName(m.whenFull)});
+}
 
 bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>& exact, std::string& problem) {
   const char* flag = options.exactOnly ? "--exact-only" : "--exact";
@@ -298,7 +307,7 @@ int runVariantSweep(const BatchOptions& options) {
     for (std::size_t i = 0; i < rates.size(); ++i) {
       VariantStep step{};
       step.rate = rates[i];
-      step.seed = stepSeed(seed, rates[i]);
+      step.seed = variantStepSeed(seed, rates[i]);
       runRealization(atDeviceRate(model, rates[i]), options, step);
       capped += step.capped;
       std::fprintf(stderr, "realization %zu of %zu: device rate %s, %llu events%s\n", i + 1, rates.size(),
