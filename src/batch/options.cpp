@@ -829,7 +829,10 @@ constexpr const char* kNotes[] = {
     "targets at device rate R, with the values there and at one place fewer; --verify N runs N simulations at "
     "the answer and shows their 95% intervals beside the exact values. With --model program it is a "
     "simulation estimate on the grid --from/--to/--step: --replications N (default 10) sweeps, and the first "
-    "grid rate from which the upper 95% bound of every P stays at or below X. solve.json holds the inputs, "
+    "grid rate from which the upper 95% bound of every P stays at or below X. With --model-file the answer is "
+    "exact where the variant has exact values (phase-type sources; phase-type or constant service; capacity "
+    "0 to 64) and otherwise a simulation estimate: --replications N (default 10) at every rate of the grid "
+    "--from/--to/--step, or at --rate over the capacities from 0 upwards. solve.json holds the inputs, "
     "the answer, the values and the search; with --report the report draws P and M around the answer with "
     "the targets and the answer marked. Targets that cannot be met are refused (status 2, nothing written).",
     "With --show FILE, nothing runs: smo-batch writes results.csv (rate, P and M; the columns a results file does not hold "
