@@ -356,15 +356,6 @@ bool readModelFile(const RawOptions& raw, BatchOptions& options, std::string& pr
     problem = problemLine("--model-file " + inQuotes(path) + ": " + failure);
     return false;
   }
-  if (options.report && raw.given[kReplications] && !raw.given[kSolve]) {
-    problem = problemLine("--report does not yet work with --model-file and --replications");
-    return false;
-  }
-  if (options.report && options.variant.sourceCount > 3) {
-    problem = problemLine("--report draws at most three sources; the model file has " +
-                          std::to_string(options.variant.sourceCount));
-    return false;
-  }
   options.modelFile = path;
   options.variantSweep = raw.given[kFrom] || raw.given[kTo] || raw.given[kStep];
   return true;

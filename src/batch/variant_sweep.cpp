@@ -108,22 +108,26 @@ void printComparison(int n, const std::vector<VariantStep>& steps, const std::ve
   }
 }
 
+// A distribution in words: "erlang-3, mean 0.03".
+std::string distributionText(const Distribution& d) {
+  std::string text = distributionName(d.kind);
+  if (d.kind == DistributionKind::erlang) text += "-" + std::to_string(d.phases);
+  if (d.kind == DistributionKind::uniform) return text + " on [" + number(d.low) + ", " + number(d.high) + "]";
+  text += ", mean " + number(d.mean);
+  if (d.kind == DistributionKind::hyperexponential) text += ", cv " + number(d.cv);
+  return text;
+}
 
-// The report of a variant's sweep (at most three sources, as the report
-// draws them): P and M per source with their 95% intervals, the exact
-// values when solved, and what was run.
+// The report of a variant's sweep, 1 to 16 sources: P, M and T per source
+// and U with their 95% intervals, the exact values when solved, and what
+// was run.
 void fillVariantReport(const BatchOptions& options, const std::vector<VariantStep>& steps,
                        const std::vector<VariantSolution>& exact, const std::vector<double>& rates, ReportData& data) {
   const VariantModel& m = options.variant;
-  data = ReportData{};
-  data.title = "Model file " + options.modelFile + " · the textbook model";
-  data.model = "A variant of the textbook model from a model file: " + std::to_string(m.sourceCount) +
-               " renewal sources that run on whatever the device does, one device, a buffer of " +
-               std::to_string(m.capacity) + " places; every event at its own time.";
+  describeVariantReport(options, data);
   data.barMeaning = "the 95% confidence interval of the realization (batch means); an M without one shows no bar";
-  data.pAxis = ReportData::PAxis::logIfWide;
   data.simulated = !steps.empty();
-  const int n = std::min(m.sourceCount, 3);
+  const int n = m.sourceCount;
   int capped = 0;
   for (std::size_t i = 0; i < rates.size(); ++i) {
     ReportRow row;
@@ -138,22 +142,30 @@ void fillVariantReport(const BatchOptions& options, const std::vector<VariantSte
         const VariantSourceEstimate& h = s.precision.source[k - 1];
         row.P[k].value = e.P;
         row.M[k].value = e.M;
+        row.T[k].value = e.T;
         const bool pFormed = h.relErrP < kUnformedRelErr, mFormed = h.relErrM < kUnformedRelErr;
+        // T holds the wait M holds: its interval stands where M's does.
+        const bool waitFormed = mFormed || m.capacity == 0;
         row.P[k].halfWidth = pFormed ? h.halfWidthP : NAN;
         row.M[k].halfWidth = mFormed ? h.halfWidthM : NAN;
+        row.T[k].halfWidth = waitFormed ? h.halfWidthT : NAN;
         row.P[k].noInterval = !pFormed;
-        row.M[k].noInterval = !mFormed && m.capacity > 0;
+        row.M[k].noInterval = !waitFormed;
+        row.T[k].noInterval = !waitFormed;
       }
+      row.U.value = s.estimates.U;
+      row.U.halfWidth = s.precision.halfWidthU;
     }
     if (!exact.empty()) {
       for (int k = 1; k <= n; ++k) {
         row.P[k].exact = exact[i].P[k - 1];
         row.M[k].exact = exact[i].M[k - 1];
+        row.T[k].exact = exact[i].T[k - 1];
       }
+      row.U.exact = exact[i].U;
     }
     data.rows.push_back(row);
   }
-  addVariantModelFacts(options, m.capacity, data);
   if (!steps.empty()) {
     data.facts.push_back({"Realizations", std::to_string(steps.size()) + " (" + std::to_string(capped) + " capped)"});
     char precision[80];
@@ -199,24 +211,23 @@ void runVariantRealization(const VariantModel& model, double precision, std::uin
   step.modelTime = run.now;
 }
 
-// A distribution in words: "erlang-3, mean 0.03".
-std::string variantDistributionText(const Distribution& d) {
-  std::string text = distributionName(d.kind);
-  if (d.kind == DistributionKind::erlang) text += "-" + std::to_string(d.phases);
-  if (d.kind == DistributionKind::uniform) return text + " on [" + number(d.low) + ", " + number(d.high) + "]";
-  text += ", mean " + number(d.mean);
-  if (d.kind == DistributionKind::hyperexponential) text += ", cv " + number(d.cv);
-  return text;
-}
-
-void addVariantModelFacts(const BatchOptions& options, int capacity, ReportData& data) {
+void describeVariantReport(const BatchOptions& options, ReportData& data) {
+  static_assert(kMaxVariantSources <= kReportMaxSources, "the report draws every source a model file may have");
   const VariantModel& m = options.variant;
+  data = ReportData{};
+  data.title = "Model file " + options.modelFile + " · the textbook model";
+  data.model = "A variant of the textbook model from a model file: " + std::to_string(m.sourceCount) +
+               " renewal sources that run on whatever the device does, one device, a buffer of " +
+               std::to_string(m.capacity) + " places; every event at its own time.";
+  data.pAxis = ReportData::PAxis::logIfWide;
+  data.sources = m.sourceCount;
+  data.timeAndUse = true;
   data.facts.push_back({"Model file", options.modelFile});
   for (int k = 1; k <= m.sourceCount; ++k) {
-    data.facts.push_back({"Source " + std::to_string(k), variantDistributionText(m.interval[k]) + " intervals"});
+    data.facts.push_back({"Source " + std::to_string(k), distributionText(m.interval[k]) + " intervals"});
   }
-  data.facts.push_back({"Service", variantDistributionText(m.service) + " (at the file's rate; scaled with the device rate)"});
-  data.facts.push_back({"Buffer", std::to_string(capacity) + " places, " + disciplineName(m.discipline) +
+  data.facts.push_back({"Service", distributionText(m.service) + " (at the file's rate; scaled with the device rate)"});
+  data.facts.push_back({"Buffer", std::to_string(m.capacity) + " places, " + disciplineName(m.discipline) +
                                       ", when full: " + whenFullName(m.whenFull)});
 }
 

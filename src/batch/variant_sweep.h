@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "batch/options.h"
-#include "batch/report/report_data.h"
 #include "textbook/general_engine.h"
 #include "textbook/variant_batch_means.h"
 #include "theory/variant_chain.h"
@@ -37,11 +36,6 @@ std::uint64_t variantStepSeed(std::uint64_t seed, double rate);
 // off the stack), so that realizations on several threads each have one.
 void runVariantRealization(const VariantModel& model, double precision, std::uint64_t maxEvents, VariantRun& run,
                            VariantStep& step);
-// A distribution in words: "erlang-3, mean 0.03".
-std::string variantDistributionText(const Distribution& d);
-// The report's facts of the model file: its name, every source's and the
-// service's distribution, the buffer (of `capacity` places).
-void addVariantModelFacts(const BatchOptions& options, int capacity, ReportData& data);
 // The device rates of the sweep.
 std::vector<double> variantSweepRates(const BatchOptions& options);
 // results.csv of a variant sweep: rate, P1..Pn, M1..Mn, T1..Tn, U,
@@ -54,5 +48,12 @@ void formatVariantCsv(int sourceCount, const std::vector<VariantStep>& steps,
 // solved: false with one line in `problem` (naming --exact or --exact-only)
 // when the variant has none or one cannot be found.
 bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>& exact, std::string& problem);
+// The report's data of a model file's variant before any value: its title
+// and model text, its sources (P and M charted, T and U in the table) and
+// the facts that name the file, each source's and the service's
+// distribution and the buffer. The sweep's and the replications' reports
+// add their values and facts.
+struct ReportData;
+void describeVariantReport(const BatchOptions& options, ReportData& data);
 // Runs the sweep of options.variant; returns the exit status.
 int runVariantSweep(const BatchOptions& options);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "batch_fixture.h"
 
@@ -100,8 +102,6 @@ TEST_F(ModelFileTest, TheThreeSourceOptionsCannotGoWithIt) {
       {{"--sources", "1,2,3"}, "smo-batch: --sources cannot go with --model-file: the file describes the whole model\n"},
       {{"--shape", "2"}, "smo-batch: --shape cannot go with --model-file: the file describes the whole model\n"},
       {{"--model", "textbook"}, "smo-batch: --model cannot go with --model-file: the file describes the whole model\n"},
-      {{"--report", "--replications", "2"},
-       "smo-batch: --report does not yet work with --model-file and --replications\n"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = {"--model-file", "variant.json", "--out", "out"};
@@ -220,31 +220,134 @@ TEST_F(ModelFileTest, ReplicationsAreSummedUpWithTheExactValues) {
   EXPECT_FALSE(run.contains("sources"));  // the three-source rates do not describe this model
 }
 
-// --report of a variant: the page and the PDF with what was run and the
-// exact values; a file of more sources than the report draws is refused.
-TEST_F(ModelFileTest, TheReportShowsTheVariant) {
-  writeFile("variant.json", kTwoPoisson);
-  std::string err;
-  ASSERT_EQ(batch({"--model-file", "variant.json", "--exact", "--seed", "3", "--report", "--out", "out"}, err), 0)
-      << err;
-  for (const char* name : {"out/report.html", "out/report.pdf", "out/report-P.png", "out/report-M.png"}) {
-    EXPECT_TRUE(fs::exists(name)) << name;
-  }
-  const std::vector<std::uint8_t> bytes = fileBytes("out/report.html");
-  const std::string html(bytes.begin(), bytes.end());
-  EXPECT_NE(html.find("Model file variant.json"), std::string::npos);
-  EXPECT_NE(html.find("exponential, mean 2 intervals"), std::string::npos);
-  EXPECT_NE(html.find("3 places, fifo, when full: refuse"), std::string::npos);
-  char exact[32];
-  std::snprintf(exact, sizeof exact, "%.4g", mm1kRefusal(0.8, 3));
-  EXPECT_NE(html.find(exact), std::string::npos) << "the exact P " << exact << " in the table";
-
+// n Poisson sources of the given rates into one exponential device of
+// rate 1 with three places, first come first served.
+std::string poissonSources(const std::vector<double>& rates) {
   std::string sources;
-  for (int k = 0; k < 4; ++k) sources += std::string(k ? "," : "") + R"({"distribution": "exponential", "rate": 0.1})";
-  writeFile("four.json", R"({"sources": [)" + sources + R"(], "service": {"distribution": "exponential", "rate": 1}})");
-  EXPECT_EQ(batch({"--model-file", "four.json", "--report", "--out", "four"}, err), kBatchRefused);
-  EXPECT_EQ(err, "smo-batch: --report draws at most three sources; the model file has 4\n");
-  EXPECT_FALSE(fs::exists("four"));
+  for (std::size_t k = 0; k < rates.size(); ++k) {
+    sources += std::string(k ? "," : "") + R"({"distribution": "exponential", "rate": )" + std::to_string(rates[k]) + "}";
+  }
+  return R"({"sources": [)" + sources +
+         R"(], "service": {"distribution": "exponential", "rate": 1}, "capacity": 3, "discipline": "fifo"})";
+}
+
+std::string textOf(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = fileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The text of a PDF by pdftotext; empty when it is not installed.
+std::string pdfText(const std::string& pdf) {
+  if (std::system("command -v pdftotext > /dev/null") != 0) return {};
+  const std::string txt = pdf + ".txt";
+  if (std::system(("pdftotext " + pdf + " " + txt).c_str()) != 0) return {};
+  return textOf(txt);
+}
+
+// M/M/1/K's exact values as the table prints them (four significant
+// digits), the device's rate 1: every source of a Poisson stream sees the
+// refusal P (PASTA), waits Lq / lambda per arrived request (a refused one
+// waits 0) and stays L / (lambda (1 - P)) per admitted one (Little), and
+// the device is busy 1 - p0 = rho (1 - P) of the time.
+struct Mm1kTexts {
+  std::string P, M, T, U;
+};
+Mm1kTexts mm1kTexts(double rho, int places) {
+  std::vector<double> p;
+  double sum = 0;
+  for (int n = 0; n <= places + 1; ++n) sum += std::pow(rho, n);
+  for (int n = 0; n <= places + 1; ++n) p.push_back(std::pow(rho, n) / sum);
+  double L = 0, Lq = 0;
+  for (int n = 1; n <= places + 1; ++n) {
+    L += n * p[n];
+    Lq += (n - 1) * p[n];
+  }
+  const double admitted = rho * (1 - p.back());
+  const auto text = [](double x) {
+    char t[40];
+    std::snprintf(t, sizeof t, "%.*f", 3 - static_cast<int>(std::floor(std::log10(x))), x);
+    return std::string("exact ") + t;
+  };
+  return {text(p.back()), text(Lq / rho), text(L / admitted), text(1 - p[0])};
+}
+
+// --report of a variant: the page and the PDF with what was run, a row per
+// rate and source with P, M, T and U, and the exact values; here 16
+// Poisson sources, 0.03 and 0.07 in turn (0.8 in all), into M/M/1/3.
+TEST_F(ModelFileTest, TheReportShowsEverySourceOfTheVariant) {
+  std::vector<double> rates;
+  for (int k = 0; k < 16; ++k) rates.push_back(k % 2 ? 0.07 : 0.03);
+  writeFile("sixteen.json", poissonSources(rates));
+  std::string err;
+  ASSERT_EQ(batch({"--model-file", "sixteen.json", "--exact", "--seed", "3", "--report", "--out", "out"}, err), 0)
+      << err;
+  for (const char* name : {"report.html", "report.pdf", "report-P.png", "report-M.png", "report-P.svg",
+                           "report-M.svg", "report-P.pdf", "report-M.pdf"}) {
+    EXPECT_GT(fs::file_size(std::string("out/") + name), 1000u) << name;
+  }
+  const std::string html = textOf("out/report.html");
+  EXPECT_NE(html.find("Model file sixteen.json"), std::string::npos);
+  EXPECT_NE(html.find("3 places, fifo, when full: refuse"), std::string::npos);
+  const Mm1kTexts exact = mm1kTexts(0.8, 3);
+  for (const std::string& t : {exact.P, exact.M, exact.T}) EXPECT_EQ(countOf(html, t), 16u) << t << ": one per source";
+  EXPECT_EQ(countOf(html, exact.U), 1u) << exact.U;
+  for (int k = 1; k <= 16; ++k) {
+    EXPECT_NE(html.find("<th scope=\"row\">Source " + std::to_string(k) + "</th>"), std::string::npos) << k;
+    EXPECT_NE(html.find("<td>" + std::to_string(k) + "</td>"), std::string::npos) << "the table's row of " << k;
+  }
+  EXPECT_EQ(countOf(html, "<td>16</td>"), 1u) << "one rate, one row per source";
+
+  const std::string pdf = pdfText("out/report.pdf");
+  if (pdf.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  // Each source in the facts and in the legends of both charts.
+  for (int k = 1; k <= 16; ++k) EXPECT_GE(countOf(pdf, "Source " + std::to_string(k) + "\n"), 3u) << k;
+  EXPECT_EQ(countOf(pdf, exact.P), 16u);
+  for (const char* figure : {"out/report-P.pdf", "out/report-M.pdf"}) {
+    EXPECT_NE(pdfText(figure).find("Source 16"), std::string::npos) << figure;
+  }
+}
+
+// --report of replications of a variant: the means with their 95%
+// intervals over the replications and the exact values, four sources.
+TEST_F(ModelFileTest, TheReportOfReplicationsShowsTheirMeans) {
+  writeFile("four.json", poissonSources({0.1, 0.3, 0.1, 0.3}));
+  std::string err;
+  ASSERT_EQ(batch({"--model-file", "four.json", "--replications", "3", "--jobs", "2", "--seed", "5", "--exact",
+                   "--report", "--out", "out"},
+                  err),
+            0)
+      << err;
+  const std::string html = textOf("out/report.html");
+  EXPECT_NE(html.find("Model file four.json · the textbook model · 3 replications"), std::string::npos);
+  EXPECT_NE(html.find("the 95% confidence interval of the mean over 3 replications (Student t, 2 degrees of freedom)"),
+            std::string::npos);
+  const Mm1kTexts exact = mm1kTexts(0.8, 3);
+  EXPECT_EQ(countOf(html, exact.P), 4u);
+  EXPECT_EQ(countOf(html, exact.U), 1u);
+  // The mean P of source 1 over the replications, as summary.csv has it,
+  // with the half-width the table gives it.
+  const auto rows = csvRows("out/summary.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0][1], "P1");
+  ASSERT_EQ(rows[0][14], "halfP1");
+  char mean[64];
+  const double P1 = std::stod(rows[1][1]), half = std::stod(rows[1][14]);
+  const int decimals = 1 - static_cast<int>(std::floor(std::log10(half)));
+  std::snprintf(mean, sizeof mean, "<span>%.*f</span><span class=\"bar\">± %.*f</span>", decimals, P1, decimals, half);
+  EXPECT_NE(html.find(mean), std::string::npos) << mean;
+  // U and the capped count once for the rate's four rows.
+  EXPECT_EQ(countOf(html, "<td rowspan=\"4\">"), 2u);
+  EXPECT_TRUE(std::regex_search(html, std::regex("<td rowspan=\"4\">[0-3] of 3</td>")));
+  const std::string pdf = pdfText("out/report.pdf");
+  if (pdf.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_NE(pdf.find("Source 4"), std::string::npos);
+  EXPECT_EQ(countOf(pdf, exact.P), 4u);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "batch/export/real_text.h"
 #include "batch/model.h"
+#include "batch/messages.h"
+#include "batch/variant_sweep.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -72,4 +75,66 @@ void reportFromReplications(const BatchOptions& options, std::uint64_t runSeed, 
       {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
       {"Capped realizations", std::to_string(capped) + " of " + std::to_string(n * summary.count)},
   });
+}
+
+namespace {
+
+// A mean over the replications with its 95% half-width; one replication
+// gives none.
+void setMean(const RunningMean& running, int replications, ReportValue& value) {
+  value.value = running.mean;
+  value.halfWidth = halfWidth95(running);
+  value.noInterval = replications < 2;
+}
+
+}  // namespace
+
+void reportFromVariantReplications(const BatchOptions& options, std::uint64_t runSeed,
+                                   const VariantSummary& summary, const std::vector<VariantSolution>& exact,
+                                   ReportData& data) {
+  describeVariantReport(options, data);
+  const int n = summary.replications;
+  data.title += " · " + std::to_string(n) + (n == 1 ? " replication" : " replications");
+  data.barMeaning = n == 1 ? "none: one replication gives no interval of the mean"
+                           : "the 95% confidence interval of the mean over " + std::to_string(n) +
+                                 " replications (Student t, " + std::to_string(n - 1) + " degrees of freedom)";
+  int capped = 0;
+  for (std::size_t i = 0; i < summary.steps.size(); ++i) {
+    const VariantSummaryStep& s = summary.steps[i];
+    ReportRow row;
+    row.rate = s.rate;
+    row.replications = n;
+    row.capped = s.capped;
+    capped += s.capped;
+    for (int k = 1; k <= summary.sources && k <= data.sources; ++k) {
+      setMean(s.P[static_cast<std::size_t>(k - 1)], n, row.P[k]);
+      setMean(s.M[static_cast<std::size_t>(k - 1)], n, row.M[k]);
+      setMean(s.T[static_cast<std::size_t>(k - 1)], n, row.T[k]);
+    }
+    setMean(s.U, n, row.U);
+    if (i < exact.size()) {
+      for (int k = 1; k <= data.sources; ++k) {
+        row.P[k].exact = exact[i].P[static_cast<std::size_t>(k - 1)];
+        row.M[k].exact = exact[i].M[static_cast<std::size_t>(k - 1)];
+        row.T[k].exact = exact[i].T[static_cast<std::size_t>(k - 1)];
+      }
+      row.U.exact = exact[i].U;
+    }
+    data.rows.push_back(row);
+  }
+  ReplicationsModelText model;
+  describeReplicationsModel(options, runSeed, model);
+  const int failed = options.replications - n;
+  data.facts.insert(data.facts.end(), {
+      {"Replications", std::to_string(options.replications) +
+                           (failed > 0 ? " (" + std::to_string(failed) + " failed, left out)" : "")},
+      model.runSeed,
+      model.apart,
+      {"Event cap", options.maxEvents == 0 ? "none" : std::to_string(options.maxEvents) + " events per realization"},
+      {"Capped realizations", std::to_string(capped) + " of " + std::to_string(n * static_cast<int>(summary.steps.size()))},
+  });
+  if (!exact.empty()) {
+    data.facts.push_back({"Exact values", std::string("the stationary solution (") + exact.front().method + ")"});
+  }
+  data.facts.push_back({"Program", std::string(kBatchName) + " " + kSmoVersion});
 }

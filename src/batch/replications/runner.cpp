@@ -266,6 +266,11 @@ int runReplications(const BatchOptions& options) {
     return true;
   };
   command.report = [&](ReportData& report) {
+    if (variant) {
+      reportFromVariantReplications(options, runSeed, variantSummary,
+                                    options.exact ? variantExact : std::vector<VariantSolution>{}, report);
+      return;
+    }
     reportFromReplications(options, runSeed, summary, report);
     if (options.exact) addExactValues(exact, report);
   };

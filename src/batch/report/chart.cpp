@@ -18,8 +18,14 @@
 namespace {
 
 // Colours that stay apart for readers with the common colour-vision
-// deficiencies and in grey print: blue, vermilion, bluish green.
-constexpr unsigned kSourceColours[3] = {0x0072B2, 0xD55E00, 0x009E73};
+// deficiencies and in grey print: blue, vermilion, bluish green for the
+// three sources of the program's model, then reddish purple, orange, sky
+// blue, wine and olive for a model file's further sources. Eight colours
+// and six marker shapes, taken in turn, give each of 16 sources a pair of
+// its own.
+constexpr unsigned kSourceColours[8] = {0x0072B2, 0xD55E00, 0x009E73, 0xCC79A7,
+                                        0xE69F00, 0x56B4E9, 0x882255, 0x999933};
+constexpr int kMarkerShapes = 6;
 constexpr unsigned kInk = 0x222222;
 constexpr unsigned kGrid = 0xE3E3E3;
 constexpr unsigned kLegendGrey = 0x555555;
@@ -30,10 +36,18 @@ constexpr double kSubtitleSize = 12;
 constexpr double kLabelSize = 11;
 constexpr double kLegendSize = 11;
 constexpr double kMarkerRadius = 4.5;
+constexpr double kExactMarkerRadius = 3.2;  // exact values alone of more than three sources
 
 constexpr double kPlotTop = 62;
 constexpr double kPlotBottom = kChartHeight - 54;
 constexpr double kLegendWidth = 170;
+// More sources than three are listed in the legend more closely, in two
+// columns beyond six.
+constexpr double kCloseSourceLine = 17;
+constexpr int kOneColumnSources = 6;
+
+// More sources than the program's three: the chart sets them closer.
+bool manySources(const ReportData& data) { return data.sources > 3; }
 
 const ReportValue& valueOf(const ReportRow& row, ReportQuantity quantity, int source) {
   return quantity == ReportQuantity::P ? row.P[source] : row.M[source];
@@ -52,7 +66,7 @@ struct ChartContents {
 void surveyContents(const ReportData& data, ReportQuantity quantity, ChartContents& contents) {
   for (const ReportRow& row : data.rows) {
     if (!std::isfinite(row.rate)) continue;
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= data.sources; ++k) {
       const ReportValue& v = valueOf(row, quantity, k);
       const bool simulated = data.simulated && std::isfinite(v.value);
       contents.anyCapped |= simulated && row.capped > 0;
@@ -76,22 +90,48 @@ const char* axisTitle(ReportQuantity quantity, bool figure) {
   return figure ? "M, mean waiting time" : "M, mean waiting time per arrived request";
 }
 
-// The marker of a source: a circle, a square or a triangle, so the sources
-// stay apart in grey print too; hollow for a capped point.
-void markerPath(cairo_t* cr, double x, double y, int source) {
-  const double r = kMarkerRadius;
-  switch (source) {
-    case 1:
+// The marker of a source: a circle, a square, a triangle, then (for a
+// model file's further sources) a diamond, a triangle pointing down and a
+// hexagon, taken in turn, so the sources stay apart in grey print too;
+// hollow for a capped point.
+void markerPath(cairo_t* cr, double x, double y, int source, double r = kMarkerRadius) {
+  switch ((std::max(source, 1) - 1) % kMarkerShapes) {
+    case 0:
       cairo_new_sub_path(cr);
       cairo_arc(cr, x, y, r, 0, 2 * M_PI);
       break;
-    case 2:
+    case 1:
       cairo_rectangle(cr, x - r * 0.9, y - r * 0.9, r * 1.8, r * 1.8);
       break;
-    default:
+    case 2:
       cairo_move_to(cr, x, y - r * 1.15);
       cairo_line_to(cr, x + r * 1.05, y + r * 0.7);
       cairo_line_to(cr, x - r * 1.05, y + r * 0.7);
+      cairo_close_path(cr);
+      break;
+    case 3:
+      cairo_move_to(cr, x, y - r * 1.25);
+      cairo_line_to(cr, x + r * 1.05, y);
+      cairo_line_to(cr, x, y + r * 1.25);
+      cairo_line_to(cr, x - r * 1.05, y);
+      cairo_close_path(cr);
+      break;
+    case 4:
+      cairo_move_to(cr, x, y + r * 1.15);
+      cairo_line_to(cr, x + r * 1.05, y - r * 0.7);
+      cairo_line_to(cr, x - r * 1.05, y - r * 0.7);
+      cairo_close_path(cr);
+      break;
+    default:
+      for (int i = 0; i < 6; ++i) {
+        const double a = M_PI / 3 * i;
+        const double px = x + r * 1.05 * std::cos(a), py = y + r * 1.05 * std::sin(a);
+        if (i == 0) {
+          cairo_move_to(cr, px, py);
+        } else {
+          cairo_line_to(cr, px, py);
+        }
+      }
       cairo_close_path(cr);
       break;
   }
@@ -156,6 +196,10 @@ void drawLegendSymbol(cairo_t* cr, const ReportData& data, const LegendEntry& en
         cairo_move_to(cr, left, y);
         cairo_line_to(cr, left + 18, y);
         cairo_stroke(cr);
+        if (manySources(data)) {
+          markerPath(cr, left + 9, y, entry.source, kExactMarkerRadius);
+          cairo_fill(cr);
+        }
       }
       break;
     case LegendEntry::cappedEntry:
@@ -188,7 +232,22 @@ void drawLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, co
   std::vector<LegendEntry> entries;
   chartLegend(data, quantity, entries);
   setFont(cr, kLegendSize);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  std::size_t first = 0;
+  if (manySources(data)) {
+    // The sources closer together; beyond six in two columns, down the first.
+    const int n = data.sources;
+    const int perColumn = n > kOneColumnSources ? (n + 1) / 2 : n;
+    for (int k = 1; k <= n; ++k) {
+      const double x = left + (k > perColumn ? kLegendWidth / 2 : 0);
+      const double ky = y + kCloseSourceLine * ((k - 1) % perColumn);
+      drawLegendSymbol(cr, data, entries[static_cast<std::size_t>(k - 1)], x, ky);
+      setColour(cr, kInk);
+      showText(cr, x + 24, ky + 4, entries[static_cast<std::size_t>(k - 1)].text);
+    }
+    y += kCloseSourceLine * perColumn + 5;
+    first = static_cast<std::size_t>(n);
+  }
+  for (std::size_t i = first; i < entries.size(); ++i) {
     const LegendEntry& entry = entries[i];
     if (i > 0 && entry.kind != LegendEntry::sourceEntry && entries[i - 1].kind == LegendEntry::sourceEntry) y += 4;
     drawLegendSymbol(cr, data, entry, left, y);
@@ -211,7 +270,8 @@ constexpr double kFigurePlotBottom = kFigurePlotTop + 220;
 constexpr double kFigureLegendTop = kFigurePlotBottom + 58;  // below the rate labels and the axis title
 constexpr double kLegendLine = 14;
 
-// The legend below a figure's plot: the three sources on one line, then
+// The legend below a figure's plot: the sources on a line (more lines when
+// they do not fit), then
 // each other entry on lines of its own across the figure. Draws when
 // `draw`, and gives the y below the last line either way.
 double figureLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity, double width, bool draw) {
@@ -223,6 +283,11 @@ double figureLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity
   bool sourcesDone = false;
   for (const LegendEntry& entry : entries) {
     if (entry.kind == LegendEntry::sourceEntry) {
+      // A line of sources full: the next one starts the line below.
+      if (x > kFigureMargin && x + 24 + textWidth(cr, entry.text) > width - kFigureMargin) {
+        x = kFigureMargin;
+        y += kLegendLine + 4;
+      }
       if (draw) {
         drawLegendSymbol(cr, data, entry, x, y);
         setColour(cr, kInk);
@@ -248,13 +313,13 @@ double figureLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity
 
 }  // namespace
 
-unsigned sourceColour(int source) { return kSourceColours[std::clamp(source, 1, 3) - 1]; }
+unsigned sourceColour(int source) { return kSourceColours[(std::max(source, 1) - 1) % 8]; }
 
 void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries) {
   ChartContents contents;
   surveyContents(data, quantity, contents);
   entries.clear();
-  for (int k = 1; k <= 3; ++k) entries.push_back({LegendEntry::sourceEntry, k, "Source " + std::to_string(k)});
+  for (int k = 1; k <= data.sources; ++k) entries.push_back({LegendEntry::sourceEntry, k, "Source " + std::to_string(k)});
   if (contents.anyCapped) entries.push_back({LegendEntry::cappedEntry, 0, "hollow: capped, ended at the event cap"});
   if (contents.anyBar) {
     entries.push_back({LegendEntry::barEntry, 0,
@@ -290,7 +355,7 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
     rateLow = std::min(rateLow, row.rate);
     rateHigh = std::max(rateHigh, row.rate);
     rates.push_back(row.rate);
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= data.sources; ++k) {
       const ReportValue& v = valueOf(row, quantity, k);
       const double shown[5] = {data.simulated && std::isnan(v.bound) ? v.value : NAN,
                                data.simulated && hasBar(v) ? v.value + v.halfWidth : NAN,
@@ -322,7 +387,8 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
     rateLow = 0;
     rateHigh = 1;
   }
-  const double pad = (rateHigh - rateLow) * 0.04;
+  // More sources than three spread further about each rate: more room.
+  const double pad = (rateHigh - rateLow) * (manySources(data) ? 0.08 : 0.04);
   const double plotWidth = layout.plotRight - layout.plotLeft;
   for (int count = 12; count >= 2; --count) {
     chooseTicks(rateLow - pad, rateHigh + pad, count, layout.x);
@@ -339,7 +405,11 @@ void layoutReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quant
       closest = std::min(closest, (rates[i] - rates[i - 1]) / (layout.x.hi - layout.x.lo) * plotWidth);
     }
   }
-  layout.dodge = std::clamp(closest / 8, 0.0, 4.0);
+  // Three sources stand at most a quarter of the closest rates' distance
+  // apart end to end, more sources as far again at most.
+  const int gaps = std::max(data.sources - 1, 2);
+  layout.centreSource = (data.sources + 1) / 2.0;
+  layout.dodge = std::clamp(closest / (4.0 * gaps), 0.0, std::min(4.0, 48.0 / gaps));
 }
 
 bool logAxis(const ReportData& data, ReportQuantity quantity, double positiveLow, double high) {
@@ -385,7 +455,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
     cairo_line_to(cr, right, y);
   }
   for (const double v : layout.x.values) {
-    const double x = std::round(chartX(layout, v, 2)) + 0.5;
+    const double x = std::round(chartRateX(layout, v)) + 0.5;
     cairo_move_to(cr, x, top);
     cairo_line_to(cr, x, bottom);
   }
@@ -402,7 +472,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
     showText(cr, left - 8, y + 4, tickLabel(layout.y, v), Align::right);
   }
   for (const double v : layout.x.values) {
-    const double x = std::round(chartX(layout, v, 2)) + 0.5;
+    const double x = std::round(chartRateX(layout, v)) + 0.5;
     cairo_move_to(cr, x, bottom);
     cairo_line_to(cr, x, bottom + 5);
     cairo_stroke(cr);
@@ -420,7 +490,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   cairo_rectangle(cr, left, top, right - left, bottom - top);
   cairo_clip(cr);
   const std::vector<const ReportRow*> sorted = rowsByRate(data);
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= data.sources; ++k) {
     setColour(cr, sourceColour(k));
     cairo_set_line_width(cr, data.simulated ? 1.6 : 2.2);
     bool drawing = false;
@@ -430,7 +500,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
         drawing = false;
         continue;
       }
-      const double x = chartX(layout, row->rate, 2);
+      const double x = chartRateX(layout, row->rate);
       const double y = chartY(layout, exact);
       if (drawing) {
         cairo_line_to(cr, x, y);
@@ -440,17 +510,22 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
       drawing = true;
     }
     cairo_stroke(cr);
-    // A dot at each exact value, so a single one shows too.
+    // A dot at each exact value, so a single one shows too; exact values
+    // alone of more sources than three: the source's marker, small.
     for (const ReportRow* row : sorted) {
       const double exact = valueOf(*row, quantity, k).exact;
       if (!std::isfinite(exact)) continue;
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, chartX(layout, row->rate, 2), chartY(layout, exact), data.simulated ? 1.8 : 2.6, 0, 2 * M_PI);
+      if (!data.simulated && manySources(data)) {
+        markerPath(cr, chartRateX(layout, row->rate), chartY(layout, exact), k, kExactMarkerRadius);
+      } else {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, chartRateX(layout, row->rate), chartY(layout, exact), data.simulated ? 1.8 : 2.6, 0, 2 * M_PI);
+      }
       cairo_fill(cr);
     }
   }
   if (data.simulated) {
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= data.sources; ++k) {
       setColour(cr, sourceColour(k));
       for (const ReportRow& row : data.rows) {
         const ReportValue& v = valueOf(row, quantity, k);
@@ -464,7 +539,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
     cairo_rectangle(cr, left - kMarkerRadius - 2, top - kMarkerRadius - 2, right - left + 2 * kMarkerRadius + 4,
                     bottom - top + 2 * kMarkerRadius + 4);
     cairo_clip(cr);
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= data.sources; ++k) {
       for (const ReportRow& row : data.rows) {
         const ReportValue& v = valueOf(row, quantity, k);
         if (!std::isfinite(row.rate) || !std::isfinite(v.value)) continue;

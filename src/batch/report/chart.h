@@ -1,4 +1,5 @@
-// The report charts: P or M of the three sources against the device rate,
+// The report charts: P or M of each source (the program's three, or a model
+// file's 1 to 16) against the device rate,
 // drawn by one routine onto any cairo surface, so the SVG of the page, the
 // pages of the PDF and the PNG files show the same drawing. Simulated
 // points are markers with their bars, capped points hollow, exact values a
@@ -40,14 +41,14 @@ ChartFrame figureFrame(cairo_t* cr, const ReportData& data, ReportQuantity quant
 
 // Where everything lies, in drawing units: the plot area and its two axes.
 
-// The source colours as 0xRRGGBB, for sources 1, 2, 3.
+// The source colours as 0xRRGGBB, for sources 1, 2, 3, … (eight, in turn).
 unsigned sourceColour(int source);
 
-// The legend, top to bottom: the three sources, then what a hollow
+// The legend, top to bottom: the sources, then what a hollow
 // marker, a bar and a line mean, each only when the chart shows one.
 struct LegendEntry {
   enum Kind { sourceEntry, cappedEntry, barEntry, noIntervalEntry, boundEntry, exactEntry } kind;
-  int source;        // for a source entry, 1..3
+  int source;        // for a source entry, 1..ReportData::sources
   std::string text;
 };
 void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries);

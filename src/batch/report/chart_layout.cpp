@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
-double chartX(const ChartLayout& layout, double rate, int source) {
+double chartRateX(const ChartLayout& layout, double rate) {
   const double t = (rate - layout.x.lo) / (layout.x.hi - layout.x.lo);
-  return layout.plotLeft + t * (layout.plotRight - layout.plotLeft) + (source - 2) * layout.dodge;
+  return layout.plotLeft + t * (layout.plotRight - layout.plotLeft);
+}
+
+double chartX(const ChartLayout& layout, double rate, int source) {
+  return chartRateX(layout, rate) + (source - layout.centreSource) * layout.dodge;
 }
 
 double chartY(const ChartLayout& layout, double value) {

@@ -13,8 +13,10 @@ struct ChartLayout {
   AxisTicks x;  // device rate
   AxisTicks y;  // P or M
   double dodge; // horizontal offset between the sources' markers at one rate
+  double centreSource = 2;  // the source drawn at the rate itself, (sources + 1) / 2: the others about it
 };
 
-// The drawing position of a value of source k at a device rate.
+// The drawing position of a device rate, and of a value of source k there.
+double chartRateX(const ChartLayout& layout, double rate);
 double chartX(const ChartLayout& layout, double rate, int source);
 double chartY(const ChartLayout& layout, double value);

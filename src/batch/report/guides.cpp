@@ -37,7 +37,7 @@ void drawGuides(cairo_t* cr, const ReportData& data, ReportQuantity quantity, co
     if (!onChart(guide, quantity) || !std::isfinite(guide.at)) continue;
     setColour(cr, kGuideInk);
     if (guide.axis == ReportGuide::rate) {
-      const double x = std::round(chartX(layout, guide.at, 2)) + 0.5;
+      const double x = std::round(chartRateX(layout, guide.at)) + 0.5;
       cairo_move_to(cr, x, layout.plotTop);
       cairo_line_to(cr, x, layout.plotBottom);
       cairo_stroke(cr);

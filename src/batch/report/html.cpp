@@ -61,13 +61,50 @@ void removeAttribute(std::string& text, std::size_t tagStart, const std::string&
   text.erase(at, close + 1 - at);
 }
 
-void appendCell(std::string& html, const ReportValue& value, bool simulated) {
+void appendCellText(std::string& html, const ReportValue& value, bool simulated) {
   ReportCell cell;
   formatReportCell(value, simulated, cell);
-  html += "<td><span>" + escapeMarkup(cell.value) + "</span>";
+  html += "<span>" + escapeMarkup(cell.value) + "</span>";
   if (!cell.bar.empty()) html += "<span class=\"bar\">" + escapeMarkup(cell.bar) + "</span>";
   if (!cell.exact.empty()) html += "<span class=\"exact\">" + escapeMarkup(cell.exact) + "</span>";
+}
+
+void appendCell(std::string& html, const ReportValue& value, bool simulated) {
+  html += "<td>";
+  appendCellText(html, value, simulated);
   html += "</td>";
+}
+
+// The table of a row per rate and source: the rate (and U and the capped
+// count) once for its rows, a body of rows per rate.
+void appendBySourceRows(std::string& html, const ReportData& data, bool capped) {
+  const std::vector<const char*> columns = bySourceColumns(data);
+  html += "<th scope=\"col\">Source</th>";
+  for (const char* name : columns) html += std::string("<th scope=\"col\">") + name + "</th>";
+  if (capped) html += "<th scope=\"col\">Capped</th>";
+  html += "</tr></thead>\n";
+  const std::string span = "rowspan=\"" + std::to_string(data.sources) + "\"";
+  for (const ReportRow& row : data.rows) {
+    html += "<tbody>\n";
+    for (int k = 1; k <= data.sources; ++k) {
+      html += "<tr>";
+      if (k == 1) html += "<th scope=\"rowgroup\" " + span + ">" + escapeMarkup(formatRate(row.rate)) + "</th>";
+      html += "<td>" + std::to_string(k) + "</td>";
+      appendCell(html, row.P[k], data.simulated);
+      appendCell(html, row.M[k], data.simulated);
+      if (data.timeAndUse) {
+        appendCell(html, row.T[k], data.simulated);
+        if (k == 1) {
+          html += "<td " + span + ">";
+          appendCellText(html, row.U, data.simulated);
+          html += "</td>";
+        }
+      }
+      if (capped && k == 1) html += "<td " + span + ">" + escapeMarkup(formatCapped(row)) + "</td>";
+      html += "</tr>\n";
+    }
+    html += "</tbody>\n";
+  }
 }
 
 }  // namespace
@@ -149,19 +186,27 @@ void formatReportHtml(const ReportData& data, std::string& html) {
   }
 
   html += "<h2>Results</h2>\n<div class=\"scroll\">\n<table class=\"results\">\n<thead><tr><th scope=\"col\">Device rate</th>";
-  for (const char* name : {"P1", "P2", "P3", "M1", "M2", "M3"}) html += std::string("<th scope=\"col\">") + name + "</th>";
   const bool capped = reportShowsCapped(data);
-  if (capped) html += "<th scope=\"col\">Capped</th>";
-  html += "</tr></thead>\n<tbody>\n";
-  for (const ReportRow& row : data.rows) {
-    html += "<tr><th scope=\"row\">" + escapeMarkup(formatRate(row.rate)) + "</th>";
-    for (int k = 1; k <= 3; ++k) appendCell(html, row.P[k], data.simulated);
-    for (int k = 1; k <= 3; ++k) appendCell(html, row.M[k], data.simulated);
-    if (capped) html += "<td>" + escapeMarkup(formatCapped(row)) + "</td>";
-    html += "</tr>\n";
+  if (reportTableBySource(data)) {
+    appendBySourceRows(html, data, capped);
+  } else {
+    for (const char* q : {"P", "M"}) {
+      for (int k = 1; k <= data.sources; ++k) html += std::string("<th scope=\"col\">") + q + std::to_string(k) + "</th>";
+    }
+    if (capped) html += "<th scope=\"col\">Capped</th>";
+    html += "</tr></thead>\n<tbody>\n";
+    for (const ReportRow& row : data.rows) {
+      html += "<tr><th scope=\"row\">" + escapeMarkup(formatRate(row.rate)) + "</th>";
+      for (int k = 1; k <= data.sources; ++k) appendCell(html, row.P[k], data.simulated);
+      for (int k = 1; k <= data.sources; ++k) appendCell(html, row.M[k], data.simulated);
+      if (capped) html += "<td>" + escapeMarkup(formatCapped(row)) + "</td>";
+      html += "</tr>\n";
+    }
+    html += "</tbody>\n";
   }
-  html += "</tbody>\n</table>\n</div>\n<p class=\"notes\">";
+  html += "</table>\n</div>\n<p class=\"notes\">";
   html += "P: the share of a source's requests that were refused. M: the mean waiting time per arrived request.";
+  if (data.timeAndUse) html += std::string(" ") + kTimeAndUseNote;
   if (data.simulated && !data.barMeaning.empty()) html += " ±: " + escapeMarkup(data.barMeaning) + ".";
   if (exact) html += " exact: the exact stationary value.";
   if (capped) {

@@ -68,28 +68,40 @@ void chart(PdfPage& page, const ReportData& data, ReportQuantity quantity) {
 }
 
 // The table: device rate, P1..P3, M1..M3 and (for realizations it knows) the
-// capped count; each cell the value over its bar and its exact value.
+// capped count; each cell the value over its bar and its exact value. With
+// a row per rate and source: device rate, source, P, M (T, U) and capped.
 struct TableColumns {
   std::vector<double> left;
   std::vector<double> width;
+  std::vector<std::string> name;
 };
 
-void tableColumns(bool withCapped, TableColumns& columns) {
+void addColumn(TableColumns& columns, double& x, double width, const std::string& name) {
+  columns.left.push_back(x);
+  columns.width.push_back(width);
+  columns.name.push_back(name);
+  x += width;
+}
+
+void tableColumns(const ReportData& data, bool withCapped, TableColumns& columns) {
   const double rateWidth = 56;
   const double cappedWidth = withCapped ? 52 : 0;
-  const double cellWidth = (kContentWidth - rateWidth - cappedWidth) / 6;
   double x = kMargin;
-  columns.left.push_back(x);
-  columns.width.push_back(rateWidth);
-  x += rateWidth;
-  for (int c = 0; c < 6; ++c, x += cellWidth) {
-    columns.left.push_back(x);
-    columns.width.push_back(cellWidth);
+  addColumn(columns, x, rateWidth, "Device rate");
+  if (reportTableBySource(data)) {
+    const double sourceWidth = 44;
+    const std::vector<const char*> quantities = bySourceColumns(data);
+    const double cellWidth =
+        (kContentWidth - rateWidth - sourceWidth - cappedWidth) / static_cast<double>(quantities.size());
+    addColumn(columns, x, sourceWidth, "Source");
+    for (const char* name : quantities) addColumn(columns, x, cellWidth, name);
+  } else {
+    const double cellWidth = (kContentWidth - rateWidth - cappedWidth) / (2 * data.sources);
+    for (const char* q : {"P", "M"}) {
+      for (int k = 1; k <= data.sources; ++k) addColumn(columns, x, cellWidth, q + std::to_string(k));
+    }
   }
-  if (withCapped) {
-    columns.left.push_back(x);
-    columns.width.push_back(cappedWidth);
-  }
+  if (withCapped) addColumn(columns, x, cappedWidth, "Capped");
 }
 
 void rule(cairo_t* cr, double y) {
@@ -100,73 +112,100 @@ void rule(cairo_t* cr, double y) {
   cairo_stroke(cr);
 }
 
-void tableHeading(PdfPage& page, const TableColumns& columns, bool withCapped) {
-  static const char* const names[8] = {"Device rate", "P1", "P2", "P3", "M1", "M2", "M3", "Capped"};
-  const std::size_t n = withCapped ? 8 : 7;
+void tableHeading(PdfPage& page, const TableColumns& columns) {
   setColour(page.cr, kInk);
   setFont(page.cr, 8.5, true);
-  for (std::size_t c = 0; c < n; ++c) {
-    showText(page.cr, columns.left[c] + columns.width[c] - 4, page.y + 11, names[c], Align::right);
+  for (std::size_t c = 0; c < columns.name.size(); ++c) {
+    showText(page.cr, columns.left[c] + columns.width[c] - 4, page.y + 11, columns.name[c], Align::right);
   }
   page.y += 16;
   rule(page.cr, page.y);
 }
 
+// A cell's value over its bar and its exact value, right-aligned at
+// `right` from the baseline `base`; without a bar a bar's line is kept
+// empty when others have one.
+void tableCell(cairo_t* cr, const ReportValue& value, bool simulated, bool barLine, double right, double base) {
+  ReportCell cell;
+  formatReportCell(value, simulated, cell);
+  double y = base;
+  setColour(cr, kInk);
+  setFont(cr, 8.5);
+  showText(cr, right, y, cell.value, Align::right);
+  setFont(cr, 7.5);
+  if (!cell.bar.empty()) {
+    y += 11;
+    setColour(cr, kGrey);
+    showText(cr, right, y, cell.bar, Align::right);
+  } else if (barLine) {
+    y += 11;
+  }
+  if (!cell.exact.empty()) {
+    y += 11;
+    setColour(cr, kExactInk);
+    showText(cr, right, y, cell.exact, Align::right);
+  }
+}
+
+double cellRight(const TableColumns& columns, std::size_t c) { return columns.left[c] + columns.width[c] - 4; }
+
 void table(PdfPage& page, const ReportData& data) {
   TableColumns columns;
   const bool capped = reportShowsCapped(data);
-  tableColumns(capped, columns);
+  tableColumns(data, capped, columns);
   const bool exact = reportHasExact(data);
+  const bool bySource = reportTableBySource(data);
   bool anyBar = false;
   for (const ReportRow& row : data.rows) {
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= data.sources; ++k) {
       anyBar |= std::isfinite(row.P[k].halfWidth) || std::isfinite(row.M[k].halfWidth) || row.P[k].noInterval ||
                 row.M[k].noInterval || std::isfinite(row.P[k].bound);
+      if (data.timeAndUse) anyBar |= std::isfinite(row.T[k].halfWidth) || std::isfinite(row.U.halfWidth);
     }
   }
-  const double rowHeight = 6 + 11 * (1 + (anyBar && data.simulated ? 1 : 0) + (exact ? 1 : 0));
+  const bool barLine = anyBar && data.simulated;
+  const double rowHeight = 6 + 11 * (1 + (barLine ? 1 : 0) + (exact ? 1 : 0));
   ensureRoom(page, 16 + rowHeight);
-  tableHeading(page, columns, capped);
+  tableHeading(page, columns);
   for (const ReportRow& row : data.rows) {
-    if (page.y + rowHeight > kPageHeight - kMargin) {
-      ensureRoom(page, kPageHeight);  // a new page
-      tableHeading(page, columns, capped);
-    }
-    cairo_t* cr = page.cr;
-    const double base = page.y + 12;
-    setColour(cr, kInk);
-    setFont(cr, 8.5, true);
-    showText(cr, columns.left[0] + columns.width[0] - 4, base, formatRate(row.rate), Align::right);
-    for (int c = 1; c <= 6; ++c) {
-      const ReportValue& value = c <= 3 ? row.P[c] : row.M[c - 3];
-      ReportCell cell;
-      formatReportCell(value, data.simulated, cell);
-      const double right = columns.left[c] + columns.width[c] - 4;
-      double y = base;
-      setColour(cr, kInk);
-      setFont(cr, 8.5);
-      showText(cr, right, y, cell.value, Align::right);
-      setFont(cr, 7.5);
-      if (!cell.bar.empty()) {
-        y += 11;
-        setColour(cr, kGrey);
-        showText(cr, right, y, cell.bar, Align::right);
-      } else if (anyBar && data.simulated) {
-        y += 11;
+    for (int k = 1; k <= (bySource ? data.sources : 1); ++k) {
+      bool pageTop = false;
+      if (page.y + rowHeight > kPageHeight - kMargin) {
+        ensureRoom(page, kPageHeight);  // a new page
+        tableHeading(page, columns);
+        pageTop = true;
       }
-      if (!cell.exact.empty()) {
-        y += 11;
-        setColour(cr, kExactInk);
-        showText(cr, right, y, cell.exact, Align::right);
+      cairo_t* cr = page.cr;
+      const double base = page.y + 12;
+      if (k == 1 || pageTop) {
+        setColour(cr, kInk);
+        setFont(cr, 8.5, true);
+        showText(cr, cellRight(columns, 0), base, formatRate(row.rate), Align::right);
       }
+      std::size_t c = 1;
+      if (bySource) {
+        setColour(cr, kInk);
+        setFont(cr, 8.5);
+        showText(cr, cellRight(columns, c++), base, std::to_string(k), Align::right);
+        tableCell(cr, row.P[k], data.simulated, barLine, cellRight(columns, c++), base);
+        tableCell(cr, row.M[k], data.simulated, barLine, cellRight(columns, c++), base);
+        if (data.timeAndUse) {
+          tableCell(cr, row.T[k], data.simulated, barLine, cellRight(columns, c++), base);
+          if (k == 1 || pageTop) tableCell(cr, row.U, data.simulated, barLine, cellRight(columns, c), base);
+          ++c;
+        }
+      } else {
+        for (int j = 1; j <= data.sources; ++j) tableCell(cr, row.P[j], data.simulated, barLine, cellRight(columns, c++), base);
+        for (int j = 1; j <= data.sources; ++j) tableCell(cr, row.M[j], data.simulated, barLine, cellRight(columns, c++), base);
+      }
+      if (capped && (k == 1 || pageTop)) {
+        setColour(cr, kInk);
+        setFont(cr, 8.5);
+        showText(cr, cellRight(columns, c), base, formatCapped(row), Align::right);
+      }
+      page.y += rowHeight;
+      if (!bySource || k == data.sources) rule(cr, page.y);
     }
-    if (capped) {
-      setColour(cr, kInk);
-      setFont(cr, 8.5);
-      showText(cr, columns.left[7] + columns.width[7] - 4, base, formatCapped(row), Align::right);
-    }
-    page.y += rowHeight;
-    rule(cr, page.y);
   }
   page.y += 6;
 }
@@ -201,6 +240,7 @@ void renderReportPdf(const ReportData& data, std::string& pdf) {
   heading(page, "Results");
   table(page, data);
   std::string notes = "P: the share of a source's requests that were refused. M: the mean waiting time per arrived request.";
+  if (data.timeAndUse) notes += std::string(" ") + kTimeAndUseNote;
   if (data.simulated && !data.barMeaning.empty()) notes += " ±: " + data.barMeaning + ".";
   if (reportHasExact(data)) notes += " exact: the exact stationary value.";
   if (reportShowsCapped(data)) {

@@ -12,7 +12,12 @@
 
 #include "platform/one_based.h"
 
-// One quantity (P or M) of one source at one device rate. Absent values are
+// The most sources a report draws: a model file's 16. The rows hold this
+// many in place (no allocation per row); ReportData::sources says how many
+// are in use.
+constexpr int kReportMaxSources = 16;
+
+// One quantity (P, M, T or U) of one source at one device rate. Absent values are
 // NaN: a half-width of NaN draws no error bar, an exact value of NaN no
 // point of the exact curve.
 struct ReportValue {
@@ -26,8 +31,10 @@ struct ReportValue {
 
 struct ReportRow {
   double rate = NAN;                // the device rate
-  OneBased<ReportValue, 3> P;       // refusal probability per source
-  OneBased<ReportValue, 3> M;       // mean waiting time per arrived request per source
+  OneBased<ReportValue, kReportMaxSources> P;  // refusal probability per source, 1..sources
+  OneBased<ReportValue, kReportMaxSources> M;  // mean waiting time per arrived request per source
+  OneBased<ReportValue, kReportMaxSources> T;  // mean time in the system per admitted request (timeAndUse)
+  ReportValue U;                    // the device's utilisation (timeAndUse)
   int replications = 0;             // realizations behind the values (1 for one sweep)
   int capped = 0;                   // how many of them ended at the event cap
 };
@@ -45,6 +52,10 @@ struct ReportData {
   std::string model;                                         // the model's name in plain words
   std::vector<std::pair<std::string, std::string>> facts;    // what was run, as label and value (from run.json)
   std::string barMeaning;                                    // what an error bar shows, for the legend and the table
+  int sources = 3;                                           // 1..kReportMaxSources: the sources drawn and tabled
+  // The table also gives T per source and U per rate (a model file's
+  // variant); it then has one row per rate and source (see table.h).
+  bool timeAndUse = false;
   bool simulated = true;                                     // false: exact values only
   // The axis of P: linear, logarithmic when the values plotted span more
   // than two decades (the textbook model's reports), or always (--log-p).

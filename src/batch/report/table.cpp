@@ -70,10 +70,19 @@ std::string formatCapped(const ReportRow& row) {
   return std::to_string(row.capped) + " of " + std::to_string(row.replications);
 }
 
+bool reportTableBySource(const ReportData& data) { return data.sources > 3 || data.timeAndUse; }
+
+std::vector<const char*> bySourceColumns(const ReportData& data) {
+  if (data.timeAndUse) return {"P", "M", "T", "U"};
+  return {"P", "M"};
+}
+
 bool reportHasExact(const ReportData& data) {
   for (const ReportRow& row : data.rows) {
-    for (int k = 1; k <= 3; ++k) {
+    if (data.timeAndUse && std::isfinite(row.U.exact)) return true;
+    for (int k = 1; k <= data.sources; ++k) {
       if (std::isfinite(row.P[k].exact) || std::isfinite(row.M[k].exact)) return true;
+      if (data.timeAndUse && std::isfinite(row.T[k].exact)) return true;
     }
   }
   return false;

@@ -84,16 +84,20 @@ std::string answerText(const SolveOutcome& outcome) {
 }
 
 
-// One row of simulated means with their intervals, the first three sources.
+// One row of a variant's simulated means with their intervals, every source.
 void setMeans(const VariantSummaryStep& step, ReportRow& row) {
+  const auto set = [](const RunningMean& mean, ReportValue& value) {
+    value.value = mean.mean;
+    value.halfWidth = halfWidth95(mean);
+  };
   row.replications = step.P.empty() ? 0 : step.P[0].count;
   row.capped = step.capped;
-  for (int k = 1; k <= 3 && k <= static_cast<int>(step.P.size()); ++k) {
-    row.P[k].value = step.P[k - 1].mean;
-    row.P[k].halfWidth = halfWidth95(step.P[k - 1]);
-    row.M[k].value = step.M[k - 1].mean;
-    row.M[k].halfWidth = halfWidth95(step.M[k - 1]);
+  for (int k = 1; k <= static_cast<int>(step.P.size()) && k <= kReportMaxSources; ++k) {
+    set(step.P[static_cast<std::size_t>(k - 1)], row.P[k]);
+    set(step.M[static_cast<std::size_t>(k - 1)], row.M[k]);
+    set(step.T[static_cast<std::size_t>(k - 1)], row.T[k]);
   }
+  set(step.U, row.U);
 }
 
 // A variant with exact values: the curves around the answer (at the
@@ -112,10 +116,12 @@ void addVariantExactRows(const BatchOptions& options, const SolveOutcome& outcom
     if (!solutions[i].solved) continue;
     ReportRow row;
     row.rate = rates[i];
-    for (int k = 1; k <= 3 && k <= model.sourceCount; ++k) {
+    for (int k = 1; k <= model.sourceCount; ++k) {
       row.P[k].exact = solutions[i].P[static_cast<std::size_t>(k - 1)];
       row.M[k].exact = solutions[i].M[static_cast<std::size_t>(k - 1)];
+      row.T[k].exact = solutions[i].T[static_cast<std::size_t>(k - 1)];
     }
+    row.U.exact = solutions[i].U;
     if (rates[i] == answer && outcome.verified) setMeans(outcome.variantVerification, row);
     data.rows.push_back(row);
   }
@@ -130,7 +136,9 @@ void reportFromVariantSolve(const BatchOptions& options, const SolveOutcome& out
   const std::string targets = targetsText(outcome.targets);
   const bool capacity = outcome.question == SolveQuestion::capacity;
   const int places = capacity ? answerCapacity(outcome) : options.variant.capacity;
-  data.pAxis = ReportData::PAxis::logIfWide;
+  BatchOptions answered = options;  // the facts give the answer's buffer
+  answered.variant.capacity = places;
+  describeVariantReport(answered, data);
   if (outcome.exact) {
     addVariantExactRows(options, outcome, threads, data);
     data.model = "The exact solution of the model file's variant around the answer, " + std::to_string(places) +
@@ -154,10 +162,9 @@ void reportFromVariantSolve(const BatchOptions& options, const SolveOutcome& out
   const std::string question = capacity ? "the smallest buffer" : outcome.exact ? "the smallest device rate"
                                                                                 : "the first grid rate";
   data.title = "Model file " + options.modelFile + " · " + question + " for every " + targets;
-  data.facts = {{"Question", question + " at which every " + targets +
-                                 (outcome.exact ? std::string() : " by its upper 95% bound")},
-                {"Answer", answerText(outcome)}};
-  addVariantModelFacts(options, places, data);
+  data.facts.insert(data.facts.begin(), {{"Question", question + " at which every " + targets +
+                                                         (outcome.exact ? std::string() : " by its upper 95% bound")},
+                                        {"Answer", answerText(outcome)}});
   if (outcome.exact && !capacity) {
     data.facts.push_back({"Search", std::to_string(outcome.rate.grid.size()) + " grid rates from " +
                                         rateText(outcome.rate.lowest) + ", " +

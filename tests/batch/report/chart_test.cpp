@@ -244,4 +244,41 @@ TEST(ReportChart, ExactValuesOnlyDrawLinesAndNoMarkers) {
   EXPECT_TRUE(p.near(chartX(p.layout, 22.5, 2), chartY(p.layout, (0.55 + 0.35) / 2), sourceColour(1), 1, 70));
 }
 
+// A model file's 16 sources at two rates, each at a level of its own: every
+// marker in its source's colour where the layout puts it, inside the plot,
+// the sources spread about the rate; eight colours (taken twice, with
+// other markers) and a legend naming all sixteen.
+TEST(ReportChart, SixteenSourcesStayApart) {
+  ReportData data;
+  data.sources = 16;
+  for (const double rate : {1.0, 2.0}) {
+    ReportRow row;
+    row.rate = rate;
+    row.replications = 1;
+    for (int k = 1; k <= 16; ++k) row.P[k] = {0.05 * k, NAN, NAN};
+    data.rows.push_back(row);
+  }
+  const Picture p(data, ReportQuantity::P);
+  std::vector<unsigned> colours;
+  for (int k = 1; k <= 16; ++k) {
+    SCOPED_TRACE("source " + std::to_string(k));
+    colours.push_back(sourceColour(k));
+    for (const ReportRow& row : data.rows) {
+      const double x = chartX(p.layout, row.rate, k);
+      EXPECT_GT(x, p.layout.plotLeft);
+      EXPECT_LT(x, p.layout.plotRight);
+      EXPECT_TRUE(p.near(x, chartY(p.layout, row.P[k].value), sourceColour(k), 0, 8));
+    }
+  }
+  EXPECT_LT(chartX(p.layout, 1, 1), chartRateX(p.layout, 1));
+  EXPECT_GT(chartX(p.layout, 1, 16), chartRateX(p.layout, 1));
+  EXPECT_EQ(chartX(p.layout, 1, 8) + chartX(p.layout, 1, 9), 2 * chartRateX(p.layout, 1)) << "centred on the rate";
+  std::sort(colours.begin(), colours.end());
+  EXPECT_EQ(std::unique(colours.begin(), colours.end()) - colours.begin(), 8);
+  std::vector<LegendEntry> entries;
+  chartLegend(data, ReportQuantity::P, entries);
+  ASSERT_EQ(entries.size(), 16u);
+  EXPECT_EQ(entries.back().text, "Source 16");
+}
+
 }  // namespace

@@ -147,6 +147,26 @@ TEST_F(SolveVariantTest, TwoPoissonSourcesShareOneAnswer) {
   for (int k = 0; k < 2; ++k) EXPECT_NEAR(solve["values"]["P"][k].get<double>() / 1e-3, 1.0, 1e-8);
 }
 
+TEST_F(SolveVariantTest, FiveSourcesShareOneAnswerInTheReport) {
+  // Five Poisson sources of rate 0.2 each share the M/M/1/K of one source of rate 1.
+  std::string sources;
+  for (int k = 0; k < 5; ++k) sources += std::string(k ? "," : "") + R"({"distribution": "exponential", "rate": 0.2})";
+  writeFile("m.json", R"({"sources": [)" + sources +
+                          R"(], "service": {"distribution": "exponential", "rate": 1}, "capacity": 2, "discipline": "fifo"})");
+  std::string err;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(batch({"--model-file", "m.json", "--solve", "rate", "--target-p", "0.02", "--report", "--out", "out"}, err),
+            0)
+      << err;
+  testing::internal::GetCapturedStdout();
+  const nlohmann::json solve = readJson("out/solve.json");
+  EXPECT_NEAR(solve["answer"]["rate"].get<double>() / bisect([](double mu) { return mm1k(1.0, mu, 2).P; }, 0.02), 1.0,
+              1e-8);
+  ASSERT_EQ(solve["values"]["P"].size(), 5u);
+  const std::string html = fileText("out/report.html");
+  EXPECT_NE(html.find("Source 5"), std::string::npos);
+}
+
 TEST_F(SolveVariantTest, CapacityAgainstMM1KWithVerifyAndTheReport) {
   struct Row {
     double lambda, mu;
