@@ -24,6 +24,8 @@
 #include "textbook/settings.h"
 #include "textbook/general_engine.h"
 
+using Json = nlohmann::ordered_json;
+
 namespace {
 
 std::string number(double x) {
@@ -54,27 +56,13 @@ void appendExact(int n, const VariantSolution& s, std::string& csv) {
   csv += "," + number(s.U);
 }
 
-using Json = nlohmann::ordered_json;
-
 std::string runJson(const BatchOptions& options, const std::vector<VariantStep>& steps, std::uint64_t seed,
                     std::chrono::system_clock::time_point started, std::chrono::system_clock::time_point ended) {
   Json run;
   run["program"] = "smo-batch";
   run["version"] = kSmoVersion;
   run["command"] = options.exactOnly ? "exact" : "sweep";
-  run["model"] = "textbook";
-  run["modelFile"] = nameText(options.modelFile);  // any bytes, as UTF-8 text
-  run["variant"] = Json::parse(variantModelJson(options.variant));
-  if (options.variantSweep) {
-    run["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
-    run["step"] = realNumber(options.params.rateStep);
-  } else {
-    run["rate"] = deviceRateOf(options.variant);
-  }
-  run["precision"] = options.textbook.precision;
-  run["seed"] = seed;
-  run["exact"] = options.exact || options.exactOnly;
-  run["maxEvents"] = options.maxEvents == 0 ? Json(nullptr) : Json(options.maxEvents);
+  addVariantRunParameters(options, seed, run);
   run["started"] = utcText(started);
   run["ended"] = utcText(ended);
   Json realizations = Json::array();
@@ -209,6 +197,22 @@ void runVariantRealization(const VariantModel& model, double precision, std::uin
   step.totals = run.totals;
   step.events = run.events;
   step.modelTime = run.now;
+}
+
+void addVariantRunParameters(const BatchOptions& options, std::uint64_t seed, Json& run) {
+  run["model"] = "textbook";
+  run["modelFile"] = nameText(options.modelFile);  // any bytes, as UTF-8 text
+  run["variant"] = Json::parse(variantModelJson(options.variant));
+  if (options.variantSweep) {
+    run["range"] = {{"from", realNumber(options.params.rateFrom)}, {"to", realNumber(options.params.rateTo)}};
+    run["step"] = realNumber(options.params.rateStep);
+  } else {
+    run["rate"] = deviceRateOf(options.variant);
+  }
+  run["precision"] = options.textbook.precision;
+  run["seed"] = seed;
+  run["exact"] = options.exact || options.exactOnly;
+  run["maxEvents"] = options.maxEvents == 0 ? Json(nullptr) : Json(options.maxEvents);
 }
 
 void describeVariantReport(const BatchOptions& options, ReportData& data) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "batch/options.h"
 #include "textbook/general_engine.h"
 #include "textbook/variant_batch_means.h"
@@ -48,6 +50,10 @@ void formatVariantCsv(int sourceCount, const std::vector<VariantStep>& steps,
 // solved: false with one line in `problem` (naming --exact or --exact-only)
 // when the variant has none or one cannot be found.
 bool solveVariantSweep(const BatchOptions& options, std::vector<VariantSolution>& exact, std::string& problem);
+// The parameters run.json records for the sweep of options.variant run
+// from `seed`: model, modelFile, variant, range and step (or the file's
+// rate), precision, seed, exact and maxEvents.
+void addVariantRunParameters(const BatchOptions& options, std::uint64_t seed, nlohmann::ordered_json& record);
 // The report's data of a model file's variant before any value: its title
 // and model text, its sources (P and M charted, T and U in the table) and
 // the facts that name the file, each source's and the service's

@@ -179,6 +179,9 @@ void buildTotalBuffer(const VariantModel& m, BufferSpace& space) {
     space.index.emplace(space.configs.back(), q);
     space.waiting[q] = q;
     if (q < m.capacity) space.pushed[q].assign(n, q + 1);
+    if (q == m.capacity && q > 0 && m.whenFull == WhenFull::displaceNewest) {
+      space.full[q].assign(n, BufferOutcome{1.0, q, -1});  // the newest goes, whose source the total does not hold
+    }
     if (q > 0) space.served[q].push_back({1.0, q - 1, -1});
   }
 }

@@ -20,7 +20,7 @@ using BufferConfig = std::vector<std::uint8_t>;
 struct BufferOutcome {
   double share;  // its chance among the outcomes
   int config;    // the configuration after it; -1: none (the newcomer is refused)
-  int source;    // the source taken (served or displaced); -1 for none
+  int source;    // the source taken (served or displaced); -1 for none, or not held
 };
 
 struct BufferSpace {
@@ -45,6 +45,11 @@ void buildBufferSpace(const VariantModel& model, BufferSpace& space);
 // a chain that needs no per-source counts inside (the continuous-time one,
 // which takes M from the arrivals' view) can hold the buffer as its total
 // alone: configurations 0..capacity, ofSource all 0.
+//
+// The same total serves the chain on levels (theory/variant_levels.h),
+// which follows the sources of the places it needs by itself: there a
+// full buffer displacing the newest has the outcome (config capacity,
+// source -1), the newest's source being what the total does not hold.
 bool bufferTotalSuffices(const VariantModel& model);
 void buildTotalBuffer(const VariantModel& model, BufferSpace& space);
 

@@ -12,98 +12,10 @@
 #include "theory/exact_solution.h"
 #include "theory/variant_buffer.h"
 #include "theory/variant_embedded.h"
+#include "theory/variant_levels.h"
+#include "theory/variant_transitions.h"
 
 namespace {
-
-// ---- The chain ------------------------------------------------------------------
-
-struct ChainLayout {
-  int sources;
-  std::vector<PhaseDescription> phases;  // per source
-  std::vector<int> stride;               // mixed radix of the source phases
-  int sourceStates;
-  PhaseDescription service;
-  int configs;
-  // Idle states: the source phases alone (the buffer is empty). Busy: after them,
-  // ((config * service phases) + service phase) * sourceStates + source state.
-  int idleIndex(int sourceState) const { return sourceState; }
-  int busyIndex(int config, int servicePhase, int sourceState) const {
-    return sourceStates + (config * service.count() + servicePhase) * sourceStates + sourceState;
-  }
-  int states() const { return sourceStates * (1 + configs * service.count()); }
-};
-
-enum class Flow { none, arrival, refusal, displacement };
-
-// Every transition out of every state, to `visit(from, to, rate, flow, source)`;
-// a refusal is a transition to the same state.
-template <class Visit>
-void forEachTransition(const VariantModel& m, const BufferSpace& space, const ChainLayout& layout, Visit visit) {
-  const int n = layout.sources;
-  const int servicePhases = layout.service.count();
-  std::vector<int> phase(n);
-  for (int s = 0; s < layout.sourceStates; ++s) {
-    for (int k = 0, rest = s; k < n; ++k) {
-      phase[k] = (rest / layout.stride[k]) % layout.phases[k].count();
-    }
-    for (int busyPhase = -1; busyPhase < servicePhases; ++busyPhase) {
-      const int configCount = busyPhase < 0 ? 1 : layout.configs;
-      for (int c = 0; c < configCount; ++c) {
-        const int from = busyPhase < 0 ? layout.idleIndex(s) : layout.busyIndex(c, busyPhase, s);
-        for (int k = 0; k < n; ++k) {
-          const PhaseDescription& p = layout.phases[k];
-          const int i = phase[k];
-          const int base = s - i * layout.stride[k];
-          if (p.advance[i] > 0) {
-            const int next = base + (i + 1) * layout.stride[k];
-            visit(from, busyPhase < 0 ? layout.idleIndex(next) : layout.busyIndex(c, busyPhase, next), p.advance[i],
-                  Flow::none, k);
-          }
-          if (p.finish[i] <= 0) continue;
-          for (int j = 0; j < p.count(); ++j) {
-            if (p.start[j] <= 0) continue;
-            const double rate = p.finish[i] * p.start[j];
-            const int next = base + j * layout.stride[k];
-            visit(from, from, rate, Flow::arrival, k);
-            if (busyPhase < 0) {
-              for (int v = 0; v < servicePhases; ++v) {
-                if (layout.service.start[v] > 0) {
-                  visit(from, layout.busyIndex(0, v, next), rate * layout.service.start[v], Flow::none, k);
-                }
-              }
-            } else if (space.pushed[c][k] >= 0) {
-              visit(from, layout.busyIndex(space.pushed[c][k], busyPhase, next), rate, Flow::none, k);
-            } else {
-              const BufferOutcome& o = space.full[c][k];
-              if (o.config < 0) {
-                visit(from, layout.busyIndex(c, busyPhase, next), rate, Flow::refusal, k);
-              } else {
-                visit(from, layout.busyIndex(o.config, busyPhase, next), rate, Flow::displacement, o.source);
-              }
-            }
-          }
-        }
-        if (busyPhase < 0) continue;
-        const PhaseDescription& sv = layout.service;
-        if (sv.advance[busyPhase] > 0) {
-          visit(from, layout.busyIndex(c, busyPhase + 1, s), sv.advance[busyPhase], Flow::none, -1);
-        }
-        if (sv.finish[busyPhase] > 0) {
-          const double rate = sv.finish[busyPhase];
-          if (space.served[c].empty()) {
-            visit(from, layout.idleIndex(s), rate, Flow::none, -1);
-          } else {
-            for (const BufferOutcome& o : space.served[c]) {
-              for (int v = 0; v < servicePhases; ++v) {
-                if (sv.start[v] > 0) visit(from, layout.busyIndex(o.config, v, s), rate * o.share * sv.start[v], Flow::none, -1);
-              }
-            }
-          }
-        }
-      }
-    }
-  }
-}
 
 bool embeddedChainFits(const VariantModel& m) {
   if (m.service.kind != DistributionKind::constant || m.sourceCount > 3 || m.capacity < 1) return false;
@@ -156,12 +68,20 @@ void solveByEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
 
 }  // namespace
 
-double variantChainStates(const VariantModel& m) {
-  if (!allPhaseType(m)) return 0;
+namespace {
+
+// The chain's states with `configs` configurations of the buffer.
+double chainStates(const VariantModel& m, double configs) {
   double sourceStates = 1;
   for (int k = 1; k <= m.sourceCount; ++k) sourceStates *= distributionPhases(m.interval[k]).count();
-  const double configs = bufferTotalSuffices(m) ? m.capacity + 1 : bufferConfigurations(m);
   return sourceStates * (1 + configs * distributionPhases(m.service).count());
+}
+
+}  // namespace
+
+double variantChainStates(const VariantModel& m) {
+  if (!allPhaseType(m)) return 0;
+  return chainStates(m, bufferTotalSuffices(m) || levelChainApplies(m) ? m.capacity + 1 : bufferConfigurations(m));
 }
 
 bool variantSolvable(const VariantModel& m, std::string& reason) {
@@ -179,6 +99,18 @@ bool variantSolvable(const VariantModel& m, std::string& reason) {
              "--exact";
     return false;
   }
+  if (levelChainApplies(m)) {
+    const double numbers = levelChainNumbers(m);
+    if (numbers <= kMaxLevelNumbers) return true;
+    double level = distributionPhases(m.service).count();
+    for (int k = 1; k <= m.sourceCount; ++k) level *= distributionPhases(m.interval[k]).count();
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the exact chain on levels holds %.0f numbers (%d levels of %.0f states); at most %.0f are held",
+                  numbers, m.capacity + 1, level, kMaxLevelNumbers);
+    reason = text;
+    return false;
+  }
   const double states = variantChainStates(m);
   if (states > kMaxVariantStates) {
     char text[160];
@@ -191,17 +123,6 @@ bool variantSolvable(const VariantModel& m, std::string& reason) {
 }
 
 namespace {
-
-// The mean time left of a service in each of its phases: r_i = (1 + a_i
-// r_(i+1)) / (a_i + f_i), as a phase moves on only to the next one.
-std::vector<double> meanServiceLeft(const PhaseDescription& p) {
-  std::vector<double> left(p.count(), 0.0);
-  for (int i = p.count() - 1; i >= 0; --i) {
-    const double next = i + 1 < p.count() ? left[i + 1] : 0.0;
-    left[i] = (1.0 + p.advance[i] * next) / (p.advance[i] + p.finish[i]);
-  }
-  return left;
-}
 
 void solveChain(const VariantModel& m, bool words, VariantSolution& solution);
 
@@ -231,6 +152,18 @@ void solveChain(const VariantModel& m, bool words, VariantSolution& solution) {
     return;
   }
 
+  if (!words && levelChainApplies(m)) {
+    solveOnLevels(m, solution);
+    return;
+  }
+  if (words && chainStates(m, bufferConfigurations(m)) > kMaxVariantStates) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the exact chain has %.0f states; at most %.0f are solved",
+                  chainStates(m, bufferConfigurations(m)), kMaxVariantStates);
+    solution.reason = text;
+    return;
+  }
+
   // First come first served and refusing: the total waiting suffices, and M
   // comes from what each arrival sees (see bufferTotalSuffices).
   const bool totals = !words && bufferTotalSuffices(m);
@@ -241,15 +174,7 @@ void solveChain(const VariantModel& m, bool words, VariantSolution& solution) {
     buildBufferSpace(m, space);
   }
   ChainLayout layout;
-  layout.sources = n;
-  layout.sourceStates = 1;
-  for (int k = 0; k < n; ++k) {
-    layout.phases.push_back(distributionPhases(m.interval[k + 1]));
-    layout.stride.push_back(layout.sourceStates);
-    layout.sourceStates *= layout.phases[k].count();
-  }
-  layout.service = distributionPhases(m.service);
-  layout.configs = static_cast<int>(space.configs.size());
+  buildChainLayout(m, space, layout);
   const int states = layout.states();
   solution.states = states;
 

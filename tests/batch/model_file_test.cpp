@@ -344,6 +344,23 @@ TEST_F(ModelFileTest, TheReportOfReplicationsShowsTheirMeans) {
   // U and the capped count once for the rate's four rows.
   EXPECT_EQ(countOf(html, "<td rowspan=\"4\">"), 2u);
   EXPECT_TRUE(std::regex_search(html, std::regex("<td rowspan=\"4\">[0-3] of 3</td>")));
+
+  // One replication has no interval of a mean: P's bar is its
+  // realization's own 95% interval, relErrP × P; T has none.
+  ASSERT_EQ(batch({"--model-file", "four.json", "--replications", "1", "--seed", "5", "--report", "--out", "one"}, err),
+            0)
+      << err;
+  const std::string single = textOf("one/report.html");
+  const auto own = csvRows("one/rep-001/results.csv");
+  ASSERT_EQ(own[0][1], "P1");
+  ASSERT_EQ(own[0][14], "relErrP1");
+  const double P = std::stod(own[1][1]), ownHalf = std::stod(own[1][14]) * P;
+  const int ownDecimals = 1 - static_cast<int>(std::floor(std::log10(ownHalf)));
+  std::snprintf(mean, sizeof mean, "<span>%.*f</span><span class=\"bar\">± %.*f</span>", ownDecimals, P, ownDecimals,
+                ownHalf);
+  EXPECT_NE(single.find(mean), std::string::npos) << mean;
+  EXPECT_EQ(countOf(single, "no interval"), 4u + 1u) << "T of each source and U";
+
   const std::string pdf = pdfText("out/report.pdf");
   if (pdf.empty()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_NE(pdf.find("Source 4"), std::string::npos);

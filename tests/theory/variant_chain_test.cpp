@@ -237,6 +237,78 @@ TEST(VariantChain, FifoOnTheTotalMatchesFifoOnWords) {
   }
 }
 
+// Last-in first-out, and first-in first-out displacing the newest, are
+// solved on the total by levels with the sources of the tagged places;
+// the word of sources (every request's source in the chain's state) is the
+// second method. Renewal sources that are not Poisson and services that
+// are not exponential, so that a label's source and the phases go together.
+TEST(VariantChain, LevelsMatchTheWordsOfSources) {
+  const struct Rule {
+    Discipline discipline;
+    WhenFull full;
+  } rules[] = {{Discipline::lifo, WhenFull::refuse},
+               {Discipline::lifo, WhenFull::displaceNewest},
+               {Discipline::fifo, WhenFull::displaceNewest}};
+  const struct Row {
+    int capacity;
+    double load;  // the service's mean: from light to overloaded
+    Distribution (*service)(double mean);
+  } rows[] = {{1, 1.0, exponentialDistribution},
+              {2, 2.5, [](double mean) { return erlangDistribution(2, mean); }},
+              {4, 1.0, [](double mean) { return hyperexponentialDistribution(mean, 1.8); }},
+              {5, 0.6, [](double mean) { return erlangDistribution(3, mean); }}};
+  for (const Rule& rule : rules) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << disciplineName(rule.discipline) << ", " << whenFullName(rule.full)
+                                      << ", capacity " << row.capacity << ", mean service " << row.load);
+      VariantModel m = poissonModel({0.3, 0.2, 0.25}, row.service(row.load), row.capacity, rule.discipline, rule.full);
+      m.interval[1] = erlangDistribution(3, 1 / 0.3);
+      m.interval[2] = hyperexponentialDistribution(1 / 0.2, 2.0);
+      const VariantSolution levels = solved(m);
+      VariantSolution words;
+      solveVariantOnWords(m, words);
+      ASSERT_TRUE(words.solved) << words.reason;
+      if (row.capacity > 1) EXPECT_LT(levels.states, words.states);
+      EXPECT_LT(levels.selfCheck, 1e-12);
+      for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(testing::Message() << "source " << k + 1);
+        EXPECT_NEAR(levels.P[k], words.P[k], 1e-10 * words.P[k]);
+        EXPECT_NEAR(levels.displacedRate[k], words.displacedRate[k], 1e-10 * words.displacedRate[k]);
+        EXPECT_NEAR(levels.M[k], words.M[k], 1e-10 * words.M[k]);
+        EXPECT_NEAR(levels.T[k], words.T[k], 1e-10 * words.T[k]);
+      }
+      EXPECT_NEAR(levels.U, words.U, 1e-12);
+    }
+  }
+}
+
+// At 64 places, beyond any word chain: last-in first-out refusing has the
+// same count in the buffer as first-in first-out, so the same P per source
+// and the same total waiting, which the sparse solve on the total gives on
+// another road (its M from the arrivals' view, not from places).
+TEST(VariantChain, LifoOnLevelsKeepsFifosCountAtSixtyFourPlaces) {
+  for (double mean : {1.0, 1.6}) {
+    SCOPED_TRACE(testing::Message() << "mean service " << mean);
+    VariantModel m = poissonModel({0.3, 0.2, 0.25}, erlangDistribution(2, mean), 64, Discipline::lifo);
+    m.interval[1] = erlangDistribution(3, 1 / 0.3);
+    m.interval[3] = erlangDistribution(3, 1 / 0.25);
+    const VariantSolution lifo = solved(m);
+    m.discipline = Discipline::fifo;
+    const VariantSolution fifo = solved(m);
+    double lifoWaiting = 0, fifoWaiting = 0;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(lifo.P[k], fifo.P[k], 1e-10 * fifo.P[k] + 1e-300) << "source " << k + 1;
+      lifoWaiting += lifo.L[k];
+      fifoWaiting += fifo.L[k];
+    }
+    EXPECT_NEAR(lifoWaiting, fifoWaiting, 1e-10 * fifoWaiting);
+    EXPECT_NEAR(lifo.U, fifo.U, 1e-12);
+    // The sources' waits differ by order; with the renewal sources they are
+    // not in the ratio of the rates under either.
+    EXPECT_GT(std::abs(lifo.M[1] - fifo.M[1]), 1e-3 * fifo.M[1]);
+  }
+}
+
 TEST(VariantChain, RefusesWhatHasNoExactSolution) {
   VariantModel m = poissonModel({0.5, 0.5}, exponentialDistribution(1.0), 4, Discipline::fifo);
   std::string reason;
@@ -251,10 +323,17 @@ TEST(VariantChain, RefusesWhatHasNoExactSolution) {
   EXPECT_FALSE(variantSolvable(m, reason));
   EXPECT_NE(reason.find("uniform service"), std::string::npos) << reason;
   // Too many states: said with the size found and the size allowed, before building.
-  VariantModel big = poissonModel(std::vector<double>(4, 0.2), erlangDistribution(3, 1.0), 10, Discipline::lifo);
+  VariantModel big = poissonModel(std::vector<double>(4, 0.2), erlangDistribution(3, 1.0), 12, Discipline::random);
+  for (int k = 1; k <= 4; ++k) big.interval[k] = erlangDistribution(3, 5.0);
   EXPECT_FALSE(variantSolvable(big, reason));
-  EXPECT_NE(reason.find("4194304 states"), std::string::npos) << reason;  // 1 + 3 (4^11 - 1) / 3
-  EXPECT_NE(reason.find("at most 300000"), std::string::npos) << reason;
+  EXPECT_EQ(reason, "the exact chain has 442341 states; at most 300000 are solved");  // 81 (1 + 1820 * 3)
+  // Levels of 6 Erlang-3 sources and a 3-phase service: 729 * 3 = 2187 states each.
+  VariantModel wide = poissonModel(std::vector<double>(6, 0.1), erlangDistribution(3, 1.0), 10, Discipline::lifo);
+  for (int k = 1; k <= 6; ++k) wide.interval[k] = erlangDistribution(3, 10.0);
+  EXPECT_FALSE(variantSolvable(wide, reason));
+  EXPECT_EQ(reason,
+            "the exact chain on levels holds 61115715 numbers (11 levels of 2187 states); at most 16777216 are held")
+      << "11 * 2187^2 + 2916^2";
 }
 
 }  // namespace

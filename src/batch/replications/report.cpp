@@ -9,6 +9,7 @@
 #include "batch/messages.h"
 #include "batch/variant_sweep.h"
 #include "platform/version.h"
+#include "textbook/batch_means.h"
 
 namespace {
 
@@ -87,6 +88,14 @@ void setMean(const RunningMean& running, int replications, ReportValue& value) {
   value.noInterval = replications < 2;
 }
 
+// A value with its realization's relative 95% half-width; 10 (or none
+// read) stands for no interval.
+void ownInterval(double relErr, ReportValue& value) {
+  const bool formed = relErr < kUnformedRelErr;
+  value.halfWidth = formed ? relErr * value.value : NAN;
+  value.noInterval = !formed;
+}
+
 }  // namespace
 
 void reportFromVariantReplications(const BatchOptions& options, std::uint64_t runSeed,
@@ -95,7 +104,8 @@ void reportFromVariantReplications(const BatchOptions& options, std::uint64_t ru
   describeVariantReport(options, data);
   const int n = summary.replications;
   data.title += " · " + std::to_string(n) + (n == 1 ? " replication" : " replications");
-  data.barMeaning = n == 1 ? "none: one replication gives no interval of the mean"
+  data.barMeaning = n == 1 ? "the 95% confidence interval of its one realization (batch means); T, U and an M "
+                             "without one show no bar"
                            : "the 95% confidence interval of the mean over " + std::to_string(n) +
                                  " replications (Student t, " + std::to_string(n - 1) + " degrees of freedom)";
   int capped = 0;
@@ -112,6 +122,14 @@ void reportFromVariantReplications(const BatchOptions& options, std::uint64_t ru
       setMean(s.T[static_cast<std::size_t>(k - 1)], n, row.T[k]);
     }
     setMean(s.U, n, row.U);
+    if (n == 1) {
+      // One replication: P and M have its realization's own intervals.
+      for (int k = 1; k <= summary.sources && k <= data.sources; ++k) {
+        ownInterval(s.firstRelErrP[static_cast<std::size_t>(k - 1)], row.P[k]);
+        ownInterval(s.firstRelErrM[static_cast<std::size_t>(k - 1)], row.M[k]);
+        if (options.variant.capacity == 0) row.M[k].noInterval = false;  // no wait: M is 0 and needs none
+      }
+    }
     if (i < exact.size()) {
       for (int k = 1; k <= data.sources; ++k) {
         row.P[k].exact = exact[i].P[static_cast<std::size_t>(k - 1)];

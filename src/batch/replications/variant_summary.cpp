@@ -72,10 +72,15 @@ bool addVariantReplication(const std::string& csv, VariantSummary& summary, std:
     double x = 0;
     bool ok = number(row[column["rate"]], s.rate) && number(row[column["U"]], x);
     s.U.mean = x;
+    s.firstRelErrP.assign(sources, NAN);
+    s.firstRelErrM.assign(sources, NAN);
     for (int k = 1; k <= sources && ok; ++k) {
       const std::string n = std::to_string(k);
       ok = number(row[column["P" + n]], s.P[k - 1].mean) && number(row[column["M" + n]], s.M[k - 1].mean) &&
            number(row[column["T" + n]], s.T[k - 1].mean);
+      for (const auto& [name, into] : {std::pair{"relErrP" + n, &s.firstRelErrP}, std::pair{"relErrM" + n, &s.firstRelErrM}}) {
+        if (ok && column.count(name) != 0) ok = number(row[column[name]], (*into)[k - 1]);
+      }
     }
     if (!ok) {
       problem = "row " + std::to_string(i + 1) + " of its results.csv has a value that is not a number";
@@ -93,6 +98,8 @@ bool addVariantReplication(const std::string& csv, VariantSummary& summary, std:
     for (std::size_t i = 0; i < steps; ++i) {
       VariantSummaryStep& s = summary.steps[i];
       s.rate = read[i].rate;
+      s.firstRelErrP = read[i].firstRelErrP;
+      s.firstRelErrM = read[i].firstRelErrM;
       s.P.assign(sources, RunningMean{});
       s.M = s.T = s.P;
     }

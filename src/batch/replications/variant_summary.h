@@ -17,6 +17,9 @@ struct VariantSummaryStep {
   std::vector<RunningMean> P, M, T;  // per source
   RunningMean U;
   int capped;
+  // The first replication's relative 95% half-widths of P and M per source
+  // (10 where its realization formed none): one replication's only bars.
+  std::vector<double> firstRelErrP, firstRelErrM;
 };
 
 struct VariantSummary {

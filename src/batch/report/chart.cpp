@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -313,7 +314,7 @@ double figureLegend(cairo_t* cr, const ReportData& data, ReportQuantity quantity
 
 }  // namespace
 
-unsigned sourceColour(int source) { return kSourceColours[(std::max(source, 1) - 1) % 8]; }
+unsigned sourceColour(int source) { return kSourceColours[(std::max(source, 1) - 1) % std::size(kSourceColours)]; }
 
 void chartLegend(const ReportData& data, ReportQuantity quantity, std::vector<LegendEntry>& entries) {
   ChartContents contents;

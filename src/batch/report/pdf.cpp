@@ -11,60 +11,27 @@
 
 #include "batch/report/chart.h"
 #include "batch/report/draw.h"
+#include "batch/report/pdf_page.h"
 #include "batch/report/table.h"
 
 namespace {
 
-constexpr double kPageWidth = 595.276;   // A4, 210 mm in points
-constexpr double kPageHeight = 841.890;  // 297 mm
-constexpr double kMargin = 40;
-constexpr double kContentWidth = kPageWidth - 2 * kMargin;
 constexpr unsigned kInk = 0x222222;
 constexpr unsigned kGrey = 0x555555;
 constexpr unsigned kRule = 0xBBBBBB;
 constexpr unsigned kExactInk = 0x0B5394;
-
-struct PdfPage {
-  cairo_t* cr;
-  double y;  // the top of the free space on the page
-};
-
-void ensureRoom(PdfPage& page, double height) {
-  if (page.y + height <= kPageHeight - kMargin) return;
-  cairo_show_page(page.cr);
-  page.y = kMargin;
-}
 
 void heading(PdfPage& page, const std::string& text) {
   ensureRoom(page, 40);
   page.y += 16;
   setColour(page.cr, kInk);
   setFont(page.cr, 12, true);
-  showText(page.cr, kMargin, page.y + 10, text);
+  showText(page.cr, kPdfMargin, page.y + 10, text);
   page.y += 18;
 }
 
-void paragraph(PdfPage& page, const std::string& text, double size, unsigned colour, double left = kMargin,
-               double width = kContentWidth, bool bold = false) {
-  setFont(page.cr, size, bold);
-  for (const std::string& line : wrapText(page.cr, text, width)) {
-    ensureRoom(page, size * 1.35);
-    setColour(page.cr, colour);
-    setFont(page.cr, size, bold);
-    showText(page.cr, left, page.y + size, line);
-    page.y += size * 1.35;
-  }
-}
-
 void chart(PdfPage& page, const ReportData& data, ReportQuantity quantity) {
-  const double scale = kContentWidth / kChartWidth;
-  ensureRoom(page, kChartHeight * scale + 8);
-  cairo_save(page.cr);
-  cairo_translate(page.cr, kMargin, page.y);
-  cairo_scale(page.cr, scale, scale);
-  drawReportChart(page.cr, data, quantity);
-  cairo_restore(page.cr);
-  page.y += kChartHeight * scale + 8;
+  chartBlock(page, [&](cairo_t* cr) { drawReportChart(cr, data, quantity); });
 }
 
 // The table: device rate, P1..P3, M1..M3 and (for realizations it knows) the
@@ -86,17 +53,17 @@ void addColumn(TableColumns& columns, double& x, double width, const std::string
 void tableColumns(const ReportData& data, bool withCapped, TableColumns& columns) {
   const double rateWidth = 56;
   const double cappedWidth = withCapped ? 52 : 0;
-  double x = kMargin;
+  double x = kPdfMargin;
   addColumn(columns, x, rateWidth, "Device rate");
   if (reportTableBySource(data)) {
     const double sourceWidth = 44;
     const std::vector<const char*> quantities = bySourceColumns(data);
     const double cellWidth =
-        (kContentWidth - rateWidth - sourceWidth - cappedWidth) / static_cast<double>(quantities.size());
+        (kPdfContentWidth - rateWidth - sourceWidth - cappedWidth) / static_cast<double>(quantities.size());
     addColumn(columns, x, sourceWidth, "Source");
     for (const char* name : quantities) addColumn(columns, x, cellWidth, name);
   } else {
-    const double cellWidth = (kContentWidth - rateWidth - cappedWidth) / (2 * data.sources);
+    const double cellWidth = (kPdfContentWidth - rateWidth - cappedWidth) / (2 * data.sources);
     for (const char* q : {"P", "M"}) {
       for (int k = 1; k <= data.sources; ++k) addColumn(columns, x, cellWidth, q + std::to_string(k));
     }
@@ -107,8 +74,8 @@ void tableColumns(const ReportData& data, bool withCapped, TableColumns& columns
 void rule(cairo_t* cr, double y) {
   setColour(cr, kRule);
   cairo_set_line_width(cr, 0.5);
-  cairo_move_to(cr, kMargin, y);
-  cairo_line_to(cr, kMargin + kContentWidth, y);
+  cairo_move_to(cr, kPdfMargin, y);
+  cairo_line_to(cr, kPdfMargin + kPdfContentWidth, y);
   cairo_stroke(cr);
 }
 
@@ -170,8 +137,8 @@ void table(PdfPage& page, const ReportData& data) {
   for (const ReportRow& row : data.rows) {
     for (int k = 1; k <= (bySource ? data.sources : 1); ++k) {
       bool pageTop = false;
-      if (page.y + rowHeight > kPageHeight - kMargin) {
-        ensureRoom(page, kPageHeight);  // a new page
+      if (page.y + rowHeight > kPdfPageHeight - kPdfMargin) {
+        ensureRoom(page, kPdfPageHeight);  // a new page
         tableHeading(page, columns);
         pageTop = true;
       }
@@ -215,21 +182,21 @@ void table(PdfPage& page, const ReportData& data) {
 void renderReportPdf(const ReportData& data, std::string& pdf) {
   pdf.clear();
   CairoSink sink{&pdf, false};
-  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPageWidth, kPageHeight));
+  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPdfPageWidth, kPdfPageHeight));
   cairo_pdf_surface_set_metadata(document.surface, CAIRO_PDF_METADATA_TITLE, data.title.c_str());
   cairo_t* cr = document.cr;
-  PdfPage page{cr, kMargin};
+  PdfPage page{cr, kPdfMargin};
 
-  paragraph(page, data.title, 15, kInk, kMargin, kContentWidth, true);
+  paragraph(page, data.title, 15, kInk, kPdfMargin, kPdfContentWidth, true);
   if (!data.model.empty()) paragraph(page, data.model, 10, kGrey);
 
   heading(page, "What was run");
   for (const auto& [label, value] : data.facts) {
     const double top = page.y;
-    paragraph(page, label, 9, kGrey, kMargin, 140);
+    paragraph(page, label, 9, kGrey, kPdfMargin, 140);
     const double afterLabel = page.y;
     page.y = top;
-    paragraph(page, value, 9, kInk, kMargin + 150, kContentWidth - 150);
+    paragraph(page, value, 9, kInk, kPdfMargin + 150, kPdfContentWidth - 150);
     page.y = std::max(page.y, afterLabel);
   }
 

@@ -24,6 +24,8 @@
 #include "batch/export/real_text.h"
 #include "batch/replications/result.h"
 #include "batch/replications/summary.h"
+#include "batch/replications/variant_summary.h"
+#include "batch/studies/model_files.h"
 #include "batch/studies/study_report.h"
 #include "batch/studies/unit_state.h"
 #include "batch/studies/units.h"
@@ -33,6 +35,10 @@
 const char* const kStudyCsvHeader =
     "scenario,model,source1,source2,source3,from,to,step,shape,capacity,order,precision,maxEvents,exact,"
     "rate,source,P,halfP,M,halfM,replications,capped,stale,Pexact,Mexact\n";
+
+const char* const kVariantStudyCsvHeader =
+    "scenario,modelFile,from,to,step,precision,maxEvents,exact,"
+    "rate,source,P,halfP,M,halfM,T,halfT,U,halfU,replications,capped,Pexact,Mexact,Texact,Uexact\n";
 
 namespace {
 
@@ -76,30 +82,60 @@ std::vector<std::string> splitCommas(const std::string& text) {
   }
 }
 
-// The exact values of a unit's results.csv (columns P1exact .. M3exact),
-// per step; false when it has none.
-bool readExactValues(const std::string& path, std::vector<std::vector<std::string>>& rows) {
+// The exact values of a unit's results.csv, the columns `names` (P1exact
+// .. M3exact for the three sources), per step; false when it has none.
+bool readExactValues(const std::string& path, const std::vector<std::string>& names,
+                     std::vector<std::vector<std::string>>& rows) {
   rows.clear();
   std::ifstream in(path, std::ios::binary);
   std::string line;
   if (!std::getline(in, line)) return false;
   const std::vector<std::string> header = splitCommas(line);
-  constexpr const char* kNames[6] = {"P1exact", "P2exact", "P3exact", "M1exact", "M2exact", "M3exact"};
-  std::size_t at[6];
-  for (int c = 0; c < 6; ++c) {
+  std::vector<std::size_t> at(names.size());
+  for (std::size_t c = 0; c < names.size(); ++c) {
     at[c] = header.size();
     for (std::size_t f = 0; f < header.size(); ++f) {
-      if (header[f] == kNames[c]) at[c] = f;
+      if (header[f] == names[c]) at[c] = f;
     }
     if (at[c] == header.size()) return false;
   }
   while (std::getline(in, line)) {
     const std::vector<std::string> fields = splitCommas(line);
-    std::vector<std::string> row(6);
-    for (int c = 0; c < 6; ++c) row[c] = at[c] < fields.size() ? fields[at[c]] : std::string();
+    std::vector<std::string> row(names.size());
+    for (std::size_t c = 0; c < names.size(); ++c) row[c] = at[c] < fields.size() ? fields[at[c]] : std::string();
     rows.push_back(row);
   }
   return true;
+}
+
+// The exact columns of a variant's results.csv: P1exact..Pnexact,
+// M1exact.., T1exact.., Uexact.
+std::vector<std::string> variantExactNames(int sources) {
+  std::vector<std::string> names;
+  for (const char* q : {"P", "M", "T"}) {
+    for (int k = 1; k <= sources; ++k) names.push_back(q + std::to_string(k) + "exact");
+  }
+  names.emplace_back("Uexact");
+  return names;
+}
+
+// A text as one field of a CSV file: quoted when it holds a comma, a quote
+// or a line break.
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+const std::vector<std::string> kExactNames = {"P1exact", "P2exact", "P3exact", "M1exact", "M2exact", "M3exact"};
+
+// A unit's results.csv whole (a variant's is read by its column names).
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  return text.str();
 }
 
 std::string meanText(const RunningMean& running) {
@@ -124,6 +160,37 @@ std::string parameterColumns(const Scenario& scenario) {
   return text;
 }
 
+// A variant scenario's parameter columns of study.csv.
+std::string variantParameterColumns(const Scenario& scenario) {
+  std::string text = scenario.id + "," + csvField(scenario.value[kStudyModelFile]);
+  const std::string& rates = scenario.value[kStudyRates];
+  text += rates.empty() ? ",,," : "," + rates;  // none: the file's own device rate, in the rate column
+  for (const int field : {kStudyPrecision, kStudyMaxEvents, kStudyExact}) text += "," + scenario.value[field];
+  return text;
+}
+
+// A variant scenario's rows: per device rate, per source, P, M and T with
+// their half-widths, U (the device's, on every source's row) and the exact
+// values where asked.
+void appendVariantRows(const Scenario& scenario, const VariantSummary& summary,
+                       const std::vector<std::vector<std::string>>& exact, std::string& csv) {
+  const std::string parameters = variantParameterColumns(scenario);
+  const int n = summary.sources;
+  for (std::size_t i = 0; i < summary.steps.size(); ++i) {
+    const VariantSummaryStep& s = summary.steps[i];
+    const std::string rate = doubleText(s.rate);
+    const std::string device = meanText(s.U) + "," + halfText(s.U);
+    const bool haveExact = i < exact.size();
+    for (int k = 0; k < n; ++k) {
+      csv += parameters + "," + rate + "," + std::to_string(k + 1) + "," + meanText(s.P[k]) + "," + halfText(s.P[k]) +
+             "," + meanText(s.M[k]) + "," + halfText(s.M[k]) + "," + meanText(s.T[k]) + "," + halfText(s.T[k]) +
+             "," + device + "," + std::to_string(summary.replications) + "," + std::to_string(s.capped);
+      for (const int q : {0, 1, 2}) csv += "," + (haveExact ? exact[i][q * n + k] : std::string());
+      csv += "," + (haveExact ? exact[i][3 * n] : std::string()) + "\n";
+    }
+  }
+}
+
 // The scenario's rows: per device rate, per source.
 void appendRows(const Scenario& scenario, const ReplicationSummary& summary,
                 const std::vector<std::vector<std::string>>& exact, std::string& csv) {
@@ -146,6 +213,7 @@ void appendRows(const Scenario& scenario, const ReplicationSummary& summary,
 Json valueJson(int field, const std::string& text) {
   switch (field) {
     case kStudyModel:
+    case kStudyModelFile:
     case kStudyOrder:
       return text;
     case kStudyExact:
@@ -153,6 +221,7 @@ Json valueJson(int field, const std::string& text) {
     case kStudySources:
       return Json::parse("[" + text + "]");
     case kStudyRates: {
+      if (text.empty()) return nullptr;  // a variant at its file's own device rate
       const std::vector<std::string> r = splitCommas(text);
       return Json{{"from", Json::parse(r[0])}, {"to", Json::parse(r[1])}, {"step", Json::parse(r[2])}};
     }
@@ -176,11 +245,13 @@ std::string studyJsonHead(const Study& study) {
   head["unitCount"] = unitCount(study);
   Json values;
   for (int field = 0; field < kStudyFieldCount; ++field) {
+    if (study.values[field].empty()) continue;  // a field the study's model does not take
     Json list = Json::array();
     for (const std::string& v : study.values[field]) list.push_back(valueJson(field, v));
     values[studyFieldName(field)] = list;
   }
   head["values"] = values;
+  if (variantStudy(study)) head["modelFiles"] = modelFilesRecord(study);
   head["order"] =
       "scenarios: per model, every combination of the fields it takes, the last field changing fastest; "
       "unit k: replication (k - 1) mod replications + 1 of scenario (k - 1) div replications + 1";
@@ -206,7 +277,7 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchWriteFailed;
   }
-  put(csv, kStudyCsvHeader);
+  put(csv, variantStudy(study) ? kVariantStudyCsvHeader : kStudyCsvHeader);
   put(json, studyJsonHead(study));
 
   std::int64_t states[5] = {};
@@ -220,6 +291,7 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
   for (std::int64_t s = 1; s <= scenarios && written; ++s) {
     scenarioAt(study, s, look.scenario);
     ReplicationSummary summary{};
+    VariantSummary variant{};
     exact.clear();
     Json entry{{"scenario", s}, {"id", scenario.id}};
     for (int field = 0; field < kStudyFieldCount; ++field) {
@@ -237,12 +309,15 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
       if (!detail.empty()) u["detail"] = detail;
       units.push_back(u);
       if (state == UnitState::done) {
+        const std::string results = unit.folder + "/" + kCsvName;
         ReplicationResult result;
-        if (readReplicationFile(unit.folder + "/" + kCsvName, result, problem) &&
-            addReplication(result, summary, problem)) {
+        const bool added = scenario.variant ? addVariantReplication(fileText(results), variant, problem)
+                                            : readReplicationFile(results, result, problem) &&
+                                                  addReplication(result, summary, problem);
+        if (added) {
           ++tally.complete;
           if (scenario.value[kStudyExact] == "true" && exact.empty()) {
-            readExactValues(unit.folder + "/" + kCsvName, exact);
+            readExactValues(results, scenario.variant ? variantExactNames(variant.sources) : kExactNames, exact);
           }
           continue;
         }
@@ -259,17 +334,23 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
       }
     }
     entry["units"] = units;
-    if (summary.replications > 0) {
+    if (summary.replications > 0 || variant.replications > 0) {
       ++tally.scenarios;
       std::string text;
-      formatSummaryCsv(summary, nullptr, text);
+      if (scenario.variant) formatVariantSummaryCsv(variant, nullptr, text);
+      else formatSummaryCsv(summary, nullptr, text);
       // summary.csv in the scenario's folder, as --replications writes it.
       written = ::chdir(scenario.id.c_str()) == 0;
       written = written && writeOutputFile(kSummaryCsvName, text, problem);
       if (::chdir("..") != 0) written = false;
       rows.clear();
-      appendRows(scenario, summary, exact, rows);
-      if (report) addScenarioToReport(scenario, summary, exact, studyReport);
+      if (scenario.variant) {
+        appendVariantRows(scenario, variant, exact, rows);
+        if (report) addVariantScenarioToReport(scenario, variant, exact, studyReport);
+      } else {
+        appendRows(scenario, summary, exact, rows);
+        if (report) addScenarioToReport(scenario, summary, exact, studyReport);
+      }
       put(csv, rows);
       entry["summary"] = scenario.id + "/" + kSummaryCsvName;
     } else {

@@ -11,9 +11,11 @@
 // (the last one changes fastest). Every value is held as its canonical
 // text, the text smo-batch's own option takes: numbers in their shortest
 // form, the three source rates "100,101,92", a range "20,30,5" (from, to,
-// step), "true" or "false" for exact.
+// step), "true" or "false" for exact, a model file's name as the study
+// file gives it.
 enum StudyField {
   kStudyModel,
+  kStudyModelFile,
   kStudySources,
   kStudyRates,
   kStudyShape,
@@ -27,9 +29,12 @@ enum StudyField {
 
 struct Scenario {
   std::int64_t number;                     // 1 .. scenarioCount
-  bool textbook;                           // its model
+  bool textbook;                           // its model (a model file's variant is of the textbook model)
+  bool variant;                            // a model file's variant
+  std::string modelPath;                   // the model file, absolute; empty but for a variant
   std::string value[kStudyFieldCount];     // canonical texts; empty where the model does not take the field
-  std::string canonical;                   // "model=textbook\nsources=100,101,92\n..."
+  std::string canonical;                   // "model=textbook\nsources=100,101,92\n..."; a variant's
+                                           // "modelFile=" line holds its model's hash, not the name
   std::string id;                          // 12 hexadecimal digits
 };
 

@@ -20,6 +20,7 @@
 #include "batch/export/out_folder.h"
 #include "batch/export/output_file.h"
 #include "batch/studies/merge.h"
+#include "batch/studies/model_files.h"
 #include "batch/studies/runner.h"
 #include "batch/studies/slurm.h"
 #include "batch/studies/study_file.h"
@@ -248,9 +249,13 @@ int runStudyCommand(int argc, const char* const* argv) {
       std::fprintf(stderr, "%s\n", problemLine("--out " + inQuotes(request.outDir) + ": " + std::strerror(errno)).c_str());
       return kBatchRefused;
     }
+    if (exists && !modelFilesUnchanged(study, problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kBatchRefused;
+    }
     return listUnits(study, exists, request.action == StudyAction::units);
   }
-  if (!enterStudyFolder(request.outDir, problem)) {
+  if (!enterStudyFolder(request.outDir, problem) || !modelFilesUnchanged(study, problem)) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kBatchRefused;
   }

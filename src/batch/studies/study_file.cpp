@@ -4,7 +4,10 @@
 // value alone, so a study refuses exactly what the command line refuses.
 #include "batch/studies/study_file.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -20,20 +23,24 @@
 #include "batch/options.h"
 #include "batch/replications/seeds.h"
 #include "batch/studies/unit_options.h"
+#include "batch/studies/units.h"
+#include "batch/variant_sweep.h"
 #include "textbook/engine.h"
+#include "theory/variant_chain.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* kFieldNames[kStudyFieldCount] = {"model",     "sources",   "rates",     "shape",
-                                                       "capacity",  "order",     "precision", "maxEvents",
-                                                       "exact"};
+constexpr const char* kFieldNames[kStudyFieldCount] = {"model",     "modelFile", "sources",   "rates",
+                                                       "shape",     "capacity",  "order",     "precision",
+                                                       "maxEvents", "exact"};
 
 // The value each field takes when the file leaves it out: smo-batch's own
-// defaults.
-constexpr const char* kFieldDefaults[kStudyFieldCount] = {"program", "100,101,92", "20,30,1", "3",   "4",
-                                                          "lifo",    "0.1",        "100000000", "false"};
+// defaults. A variant's rates left out are the file's own device rate
+// (the empty text); a model file has no default.
+constexpr const char* kFieldDefaults[kStudyFieldCount] = {"program", "",    "100,101,92", "20,30,1", "3",
+                                                          "4",       "lifo", "0.1",       "100000000", "false"};
 
 // The options of smo-batch that each field's value reaches, as their
 // refusals name them, and the field's own words for them.
@@ -45,7 +52,7 @@ constexpr OptionWords kOptionWords[] = {
     {"--sources", "sources"},     {"--from", "rates.from"},         {"--to", "rates.to"},
     {"--step", "rates.step"},     {"--shape", "shape"},             {"--capacity", "capacity"},
     {"--order", "order"},         {"--precision", "precision"},     {"--max-events", "maxEvents"},
-    {"--model", "model"},         {"--exact", "exact"},
+    {"--model", "model"},         {"--exact", "exact"},             {"--model-file", "modelFile"},
 };
 
 struct Reader {
@@ -84,6 +91,12 @@ bool valueText(Reader& reader, int field, const Json& value, std::string& text) 
       if (!value.is_string()) {
         return reader.refuse(name + ": " + shown(value) + " is not a text" +
                              (field == kStudyModel ? " (program or textbook)" : " (lifo or fifo)"));
+      }
+      text = value.get<std::string>();
+      return true;
+    case kStudyModelFile:
+      if (!value.is_string() || value.get<std::string>().empty()) {
+        return reader.refuse(name + ": " + shown(value) + " is not the name of a model file, or a list of such");
       }
       text = value.get<std::string>();
       return true;
@@ -161,33 +174,56 @@ std::string inFieldWords(std::string line) {
   return line;
 }
 
-// Checks one value by the option parser: the default sweep of its model
-// with this value alone changed.
-bool checkValue(Reader& reader, int field, const std::string& text) {
+// Checks one value by the option parser: the default sweep of its kind
+// (a variant of the model file at `modelPath`, when given) with this value
+// alone changed; `options` are the probe's.
+bool checkValue(Reader& reader, int field, const std::string& text, const std::string& modelPath,
+                BatchOptions& options) {
   Scenario probe{};
-  probe.textbook = field != kStudyModel ? textbookOnlyField(field) || field == kStudyExact : text == "textbook";
+  probe.variant = !modelPath.empty();
+  probe.modelPath = modelPath;
+  probe.textbook =
+      probe.variant || (field != kStudyModel ? textbookOnlyField(field) || field == kStudyExact : text == "textbook");
   if (field == kStudyModel && text != "program" && text != "textbook") {
     return reader.refuse("model: \"" + text + "\" is not a model; give program (the program's own) or textbook");
   }
   for (int f = 0; f < kStudyFieldCount; ++f) {
-    if (!probe.textbook && textbookOnlyField(f)) continue;
-    probe.value[f] = kFieldDefaults[f];
+    if (scenarioTakes(probe.textbook, probe.variant, f)) probe.value[f] = kFieldDefaults[f];
   }
-  probe.value[kStudyModel] = probe.textbook ? "textbook" : "program";
+  if (!probe.variant) probe.value[kStudyModel] = probe.textbook ? "textbook" : "program";
   if (field != kStudyModel) probe.value[field] = text;
   Unit unit{};
   unit.replication = 1;
-  BatchOptions options;
   std::string refusal;
   if (unitOptions(probe, unit, ".", options, refusal)) return true;
+  // The model file is named as the study file gives it.
+  const std::string where = inQuotes(modelPath);
+  const std::size_t at = refusal.find(where);
+  if (probe.variant && at != std::string::npos) refusal.replace(at, where.size(), inQuotes(probe.value[kStudyModelFile]));
   const std::string line = inFieldWords(refusal);
   // A refusal that names no field of its own (the sweep as a whole) is
   // said to be the field's.
   const std::string name = kFieldNames[field];
-  return reader.refuse(line.rfind(name + ": ", 0) == 0 ? line : name + ": " + line);
+  const bool named = line.rfind(name + ": ", 0) == 0 || (field == kStudyModelFile && line.rfind(name + " ", 0) == 0);
+  return reader.refuse(named ? line : name + ": " + line);
 }
 
-bool readField(Reader& reader, int field, const Json& value, std::vector<std::string>& values) {
+// Where a model file the study names is: relative to the study file's
+// folder, as an absolute path (the units run in the study's folder).
+std::string modelFilePath(const std::string& studyPath, const std::string& given) {
+  std::string path = given;
+  const std::size_t slash = studyPath.rfind('/');
+  if (given.front() != '/' && slash != std::string::npos) path = studyPath.substr(0, slash + 1) + given;
+  if (path.front() != '/') {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + path;
+  }
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+bool readField(Reader& reader, int field, const Json& value, Study& study) {
+  std::vector<std::string>& values = study.values[field];
   const std::string name = kFieldNames[field];
   std::vector<const Json*> items;
   if (isListOfValues(field, value)) {
@@ -202,8 +238,55 @@ bool readField(Reader& reader, int field, const Json& value, std::vector<std::st
     for (const std::string& earlier : values) {
       if (earlier == text) return reader.refuse(name + ": " + shown(*item) + " is listed twice");
     }
-    if (!checkValue(reader, field, text)) return false;
+    BatchOptions options;
+    if (field != kStudyModelFile) {
+      const std::string probeModel = variantStudy(study) ? study.modelFiles.front().path : std::string();
+      if (!checkValue(reader, field, text, probeModel, options)) return false;
+    } else {
+      StudyModelFile file{text, modelFilePath(study.path, text), "", 0};
+      if (!checkValue(reader, field, text, file.path, options)) return false;
+      file.model = variantModelJson(options.variant);
+      file.hash = fnv1a64(file.model);
+      for (const StudyModelFile& earlier : study.modelFiles) {
+        if (earlier.hash == file.hash && earlier.model == file.model) {
+          return reader.refuse(name + ": " + inQuotes(text) + " describes the same model as " +
+                               inQuotes(earlier.given));
+        }
+      }
+      study.modelFiles.push_back(file);
+    }
     values.push_back(text);
+  }
+  return true;
+}
+
+// A variant study with "exact": every model file at every device rate of
+// every sweep must have exact values, or the units would each refuse it.
+bool checkVariantsSolvable(Reader& reader, const Study& study) {
+  bool exact = false;
+  for (const std::string& e : study.values[kStudyExact]) exact = exact || e == "true";
+  if (!exact) return true;
+  for (const StudyModelFile& file : study.modelFiles) {
+    for (const std::string& rates : study.values[kStudyRates]) {
+      Scenario probe{};
+      probe.textbook = probe.variant = true;
+      probe.modelPath = file.path;
+      for (int f = 0; f < kStudyFieldCount; ++f) {
+        if (scenarioTakes(true, true, f)) probe.value[f] = kFieldDefaults[f];
+      }
+      probe.value[kStudyModelFile] = file.given;
+      probe.value[kStudyRates] = rates;
+      Unit unit{};
+      unit.replication = 1;
+      BatchOptions options;
+      std::string reason;
+      if (!unitOptions(probe, unit, ".", options, reason)) return reader.refuse(inFieldWords(reason));
+      for (const double rate : variantSweepRates(options)) {
+        if (!variantSolvable(atDeviceRate(options.variant, rate), reason)) {
+          return reader.refuse("exact: modelFile " + inQuotes(file.given) + ": " + reason);
+        }
+      }
+    }
   }
   return true;
 }
@@ -242,6 +325,15 @@ bool readSeed(Reader& reader, const Json& file, Study& study) {
 
 const char* studyFieldName(int field) { return kFieldNames[field]; }
 
+bool scenarioTakes(bool textbook, bool variant, int field) {
+  if (variant) {
+    return field == kStudyModelFile || field == kStudyRates || field == kStudyPrecision ||
+           field == kStudyMaxEvents || field == kStudyExact;
+  }
+  if (field == kStudyModelFile) return false;
+  return textbook || !textbookOnlyField(field);
+}
+
 bool textbookOnlyField(int field) {
   return field == kStudyShape || field == kStudyCapacity || field == kStudyOrder || field == kStudyPrecision ||
          field == kStudyExact;
@@ -268,7 +360,8 @@ bool parseStudy(const std::string& path, const std::string& text, Study& study, 
     if (!known) {
       return reader.refuse("unknown field \"" + key +
                            "\" (a study has name, model, sources or arrivalRates, rates, shape, capacity, order, "
-                           "precision, maxEvents, replications, seed or clock, exact)");
+                           "precision, maxEvents, replications, seed or clock, exact; or modelFile in place of "
+                           "model, sources, shape, capacity and order)");
     }
   }
   if (!file.contains("name") || !file["name"].is_string() || file["name"].get<std::string>().empty()) {
@@ -280,13 +373,32 @@ bool parseStudy(const std::string& path, const std::string& text, Study& study, 
     return reader.refuse("give \"sources\" or \"arrivalRates\" (the same), not both");
   }
 
+  // A model file describes the whole model: the fields that describe the
+  // three-source model cannot go with it.
+  const bool variant = file.contains("modelFile");
+  if (variant) {
+    std::string given;
+    int count = 0;
+    for (const char* key : {"model", "sources", "arrivalRates", "shape", "capacity", "order"}) {
+      if (!file.contains(key)) continue;
+      given += (given.empty() ? "" : ", ") + std::string(key);
+      ++count;
+    }
+    if (count > 0) {
+      return reader.refuse(given + (count == 1 ? " cannot" : " cannot each") +
+                           " go with modelFile: the model file describes the whole model");
+    }
+  }
   for (int field = 0; field < kStudyFieldCount; ++field) {
+    // The fields are read in order, so a variant's model file is read
+    // before the fields checked on it.
+    if (!scenarioTakes(true, variant, field)) continue;
     const char* key = field == kStudySources && file.contains("arrivalRates") ? "arrivalRates" : kFieldNames[field];
     if (!file.contains(key)) {
-      study.values[field].push_back(kFieldDefaults[field]);
+      study.values[field].push_back(variant && field == kStudyRates ? "" : kFieldDefaults[field]);
       continue;
     }
-    if (!readField(reader, field, file[key], study.values[field])) {
+    if (!readField(reader, field, file[key], study)) {
       if (field == kStudySources && key != std::string("sources")) {
         const std::size_t at = problem.find("sources");
         if (at != std::string::npos) problem.replace(at, 7, "arrivalRates");
@@ -296,7 +408,7 @@ bool parseStudy(const std::string& path, const std::string& text, Study& study, 
   }
   // A field of the textbook model alone cannot be given for a study of the
   // program's model only.
-  bool anyTextbook = false;
+  bool anyTextbook = variant;
   for (const std::string& model : study.values[kStudyModel]) anyTextbook = anyTextbook || model == "textbook";
   for (int field = 0; field < kStudyFieldCount && !anyTextbook; ++field) {
     if (textbookOnlyField(field) && file.contains(kFieldNames[field])) {
@@ -315,13 +427,15 @@ bool parseStudy(const std::string& path, const std::string& text, Study& study, 
     study.replications = r.get<int>();
   }
   if (!readSeed(reader, file, study)) return false;
+  if (variant && !checkVariantsSolvable(reader, study)) return false;
 
   // The count of units, multiplied out with a bound so it cannot overflow.
   std::int64_t units = 0;
-  for (const std::string& model : study.values[kStudyModel]) {
+  const std::vector<std::string> models = variant ? std::vector<std::string>{"textbook"} : study.values[kStudyModel];
+  for (const std::string& model : models) {
     std::int64_t combinations = study.replications;
     for (int field = kStudyModel + 1; field < kStudyFieldCount; ++field) {
-      if (model != "textbook" && textbookOnlyField(field)) continue;
+      if (!scenarioTakes(model == "textbook", variant, field)) continue;
       combinations *= static_cast<std::int64_t>(study.values[field].size());
       if (combinations > kMaxStudyUnits) break;
     }

@@ -12,18 +12,16 @@
 #include "batch/report/draw.h"
 #include "batch/report/report_files.h"
 #include "batch/report/html.h"
+#include "batch/report/pdf_page.h"
 #include "batch/studies/comparison_chart.h"
 
 namespace {
 
-constexpr double kPageWidth = 595.276;   // A4 in points
-constexpr double kPageHeight = 841.890;
-constexpr double kMargin = 40;
-constexpr double kContentWidth = kPageWidth - 2 * kMargin;
-
 // A canonical value in words: "100, 101, 92", "20 to 30 step 5".
 std::string valueWords(int field, const std::string& value) {
   std::string text = value;
+  if (field == kStudyModelFile) return value;
+  if (field == kStudyRates && value.empty()) return "the model file's own";
   if (field == kStudyRates) {
     const std::size_t a = text.find(','), b = text.find(',', a + 1);
     return text.substr(0, a) + " to " + text.substr(a + 1, b - a - 1) + " step " + text.substr(b + 1);
@@ -69,39 +67,9 @@ figure { margin: 0.6em 0; } figcaption, .notes { font-size: 0.9em; color: #555; 
 @media print { @page { size: A4; margin: 14mm; } figure { break-inside: avoid; } }
 )";
 
-// The PDF's writing position.
-struct Page {
-  cairo_t* cr;
-  double y;
-};
-
-void room(Page& page, double height) {
-  if (page.y + height <= kPageHeight - kMargin) return;
-  cairo_show_page(page.cr);
-  page.y = kMargin;
-}
-
-void line(Page& page, const std::string& text, double size, bool bold, unsigned colour) {
-  setFont(page.cr, size, bold);
-  for (const std::string& piece : wrapText(page.cr, text, kContentWidth)) {
-    room(page, size * 1.4);
-    setColour(page.cr, colour);
-    setFont(page.cr, size, bold);
-    showText(page.cr, kMargin, page.y + size, piece);
-    page.y += size * 1.4;
-  }
-}
-
-template <typename Draw>
-void drawing(Page& page, Draw draw) {
-  const double scale = kContentWidth / kChartWidth;
-  room(page, kChartHeight * scale + 8);
-  cairo_save(page.cr);
-  cairo_translate(page.cr, kMargin, page.y);
-  cairo_scale(page.cr, scale, scale);
-  draw(page.cr);
-  cairo_restore(page.cr);
-  page.y += kChartHeight * scale + 8;
+// A line of the PDF, wrapped across the page, its lines 1.4 × size apart.
+void line(PdfPage& page, const std::string& text, double size, bool bold, unsigned colour) {
+  paragraph(page, text, size, colour, kPdfMargin, kPdfContentWidth, bold, 1.4);
 }
 
 }  // namespace
@@ -127,36 +95,59 @@ void beginStudyReport(const Study& study, StudyReport& report) {
   }
 }
 
-void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
-                         const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+namespace {
+
+// Adds one source's P and M at one device rate to the comparison of every
+// varied parameter, under the scenario's value of it.
+void addToComparisons(const Scenario& scenario, double rate, double P, double M, StudyReport& report) {
   for (VariedParameter& varied : report.varied) {
     const std::string& value = scenario.value[varied.field];
     for (std::size_t v = 0; v < varied.values.size(); ++v) {
       if (varied.values[v] != value) continue;
-      for (int i = 1; i <= summary.count; ++i) {
-        auto& sums = varied.byValue[v][summary.step[i].rate.value()];
-        for (int k = 1; k <= 3; ++k) {
-          if (summary.step[i].P[k].count == 0) continue;
-          sums.first.sum += summary.step[i].P[k].mean;
-          ++sums.first.count;
-          sums.second.sum += summary.step[i].M[k].mean;
-          ++sums.second.count;
-        }
-      }
+      auto& sums = varied.byValue[v][rate];
+      sums.first.sum += P;
+      ++sums.first.count;
+      sums.second.sum += M;
+      ++sums.second.count;
     }
   }
+}
+
+// A new section for the scenario, or none past the sections' limit.
+ScenarioSection* newSection(const Scenario& scenario, StudyReport& report) {
   if (static_cast<int>(report.sections.size()) >= kReportSections) {
     ++report.sectionsLeftOut;
-    return;
+    return nullptr;
   }
-  ScenarioSection section;
+  ScenarioSection& section = report.sections.emplace_back();
   section.heading = "Scenario " + std::to_string(scenario.number) + " · " + scenario.id;
   section.parameters = parameterWords(scenario);
-  ReportData& data = section.data;
-  const int n = summary.replications;
-  data.title = section.heading;
-  data.barMeaning = n > 1 ? "the 95% confidence interval of the mean over " + std::to_string(n) + " replications"
+  section.data.title = section.heading;
+  return &section;
+}
+
+std::string barMeaning(int replications) {
+  return replications > 1 ? "the 95% confidence interval of the mean over " + std::to_string(replications) +
+                                " replications"
                           : "P × relErrP, the precision its one realization ended with";
+}
+
+}  // namespace
+
+void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
+                         const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+  for (int i = 1; i <= summary.count; ++i) {
+    for (int k = 1; k <= 3; ++k) {
+      if (summary.step[i].P[k].count == 0) continue;
+      addToComparisons(scenario, summary.step[i].rate.value(), summary.step[i].P[k].mean, summary.step[i].M[k].mean,
+                       report);
+    }
+  }
+  ScenarioSection* section = newSection(scenario, report);
+  if (section == nullptr) return;
+  ReportData& data = section->data;
+  const int n = summary.replications;
+  data.barMeaning = barMeaning(n);
   for (int i = 1; i <= summary.count; ++i) {
     const SummaryStep& s = summary.step[i];
     ReportRow row;
@@ -176,7 +167,41 @@ void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& sum
     }
     data.rows.push_back(row);
   }
-  report.sections.push_back(std::move(section));
+}
+
+void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& summary,
+                                const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+  const int n = summary.sources;
+  for (const VariantSummaryStep& s : summary.steps) {
+    for (int k = 0; k < n; ++k) addToComparisons(scenario, s.rate, s.P[k].mean, s.M[k].mean, report);
+  }
+  ScenarioSection* section = newSection(scenario, report);
+  if (section == nullptr) return;
+  ReportData& data = section->data;
+  data.sources = n;
+  // One realization gives no interval of its own here: results.csv keeps
+  // only the relative errors, so its bars are left out.
+  data.barMeaning = summary.replications > 1 ? barMeaning(summary.replications)
+                                             : "none: one replication (more replications give the intervals)";
+  for (std::size_t i = 0; i < summary.steps.size(); ++i) {
+    const VariantSummaryStep& s = summary.steps[i];
+    ReportRow row;
+    row.rate = s.rate;
+    row.replications = summary.replications;
+    row.capped = s.capped;
+    const auto fill = [&](ReportValue& value, const RunningMean& mean, int exactColumn) {
+      value.value = mean.mean;
+      value.halfWidth = summary.replications > 1 ? halfWidth95(mean) : NAN;
+      if (i < exact.size()) value.exact = std::strtod(exact[i][exactColumn].c_str(), nullptr);
+    };
+    for (int k = 1; k <= n; ++k) {
+      fill(row.P[k], s.P[k - 1], k - 1);
+      fill(row.M[k], s.M[k - 1], n + k - 1);
+      fill(row.T[k], s.T[k - 1], 2 * n + k - 1);
+    }
+    fill(row.U, s.U, 3 * n);
+    data.rows.push_back(row);
+  }
 }
 
 void formatStudyReportHtml(const StudyReport& report, std::string& html) {
@@ -228,25 +253,25 @@ void renderStudyReportPdf(const StudyReport& report, std::string& pdf) {
   // Streamed through the report's sink: no exception crosses cairo, and a
   // document cut by memory running out is thrown as std::bad_alloc.
   CairoSink sink{&pdf, false};
-  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPageWidth, kPageHeight));
-  Page page{document.cr, kMargin};
+  CairoDocument document(cairo_pdf_surface_create_for_stream(appendToSink, &sink, kPdfPageWidth, kPdfPageHeight));
+  PdfPage page{document.cr, kPdfMargin};
   line(page, "Study " + report.name, 16, true, 0x222222);
   page.y += 6;
   for (const auto& [label, value] : report.facts) line(page, label + ": " + value, 10, false, 0x444444);
   for (const VariedParameter& varied : report.varied) {
     for (const bool waiting : {false, true}) {
       const ComparisonChart chart = comparisonOf(varied, waiting);
-      drawing(page, [&](cairo_t* cr) { drawComparisonChart(cr, chart); });
+      chartBlock(page, [&](cairo_t* cr) { drawComparisonChart(cr, chart); });
     }
   }
   for (const ScenarioSection& section : report.sections) {
     cairo_show_page(page.cr);
-    page.y = kMargin;
+    page.y = kPdfMargin;
     line(page, section.heading, 13, true, 0x222222);
     line(page, section.parameters, 10, false, 0x444444);
     page.y += 4;
     for (const ReportQuantity quantity : {ReportQuantity::P, ReportQuantity::M}) {
-      drawing(page, [&](cairo_t* cr) { drawReportChart(cr, section.data, quantity); });
+      chartBlock(page, [&](cairo_t* cr) { drawReportChart(cr, section.data, quantity); });
     }
   }
   if (report.sectionsLeftOut > 0) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "batch/replications/summary.h"
+#include "batch/replications/variant_summary.h"
 #include "batch/report/report_data.h"
 #include "batch/studies/units.h"
 
@@ -52,6 +53,11 @@ void beginStudyReport(const Study& study, StudyReport& report);
 // (per step, P1..P3 and M1..M3 as texts).
 void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& summary,
                          const std::vector<std::vector<std::string>>& exact, StudyReport& report);
+// The same for a model file's variant (its exact values per step:
+// P1..Pn, M1..Mn, T1..Tn, U as texts); its section's charts draw every
+// source.
+void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& summary,
+                                const std::vector<std::vector<std::string>>& exact, StudyReport& report);
 // The page, and the PDF, each written whole into the current folder.
 void formatStudyReportHtml(const StudyReport& report, std::string& html);
 void renderStudyReportPdf(const StudyReport& report, std::string& pdf);

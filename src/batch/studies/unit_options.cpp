@@ -13,16 +13,27 @@ std::vector<std::string> unitArguments(const Scenario& scenario, const Unit& uni
     args.emplace_back(option);
     args.push_back(value);
   };
-  add("--model", scenario.value[kStudyModel]);
-  add("--sources", scenario.value[kStudySources]);
-  // The range "from,to,step".
+  if (scenario.variant) {
+    add("--model-file", scenario.modelPath);
+  } else {
+    add("--model", scenario.value[kStudyModel]);
+    add("--sources", scenario.value[kStudySources]);
+  }
+  // The range "from,to,step"; a variant without one runs at its file's own
+  // device rate.
   const std::string& rates = scenario.value[kStudyRates];
-  const std::size_t first = rates.find(',');
-  const std::size_t second = rates.find(',', first + 1);
-  add("--from", rates.substr(0, first));
-  add("--to", rates.substr(first + 1, second - first - 1));
-  add("--step", rates.substr(second + 1));
-  if (scenario.textbook) {
+  if (!rates.empty()) {
+    const std::size_t first = rates.find(',');
+    const std::size_t second = rates.find(',', first + 1);
+    add("--from", rates.substr(0, first));
+    add("--to", rates.substr(first + 1, second - first - 1));
+    add("--step", rates.substr(second + 1));
+  }
+  if (scenario.variant) {
+    add("--precision", scenario.value[kStudyPrecision]);
+    add("--seed", std::to_string(unit.seed));
+    if (scenario.value[kStudyExact] == "true") args.emplace_back("--exact");
+  } else if (scenario.textbook) {
     add("--shape", scenario.value[kStudyShape]);
     add("--capacity", scenario.value[kStudyCapacity]);
     add("--order", scenario.value[kStudyOrder]);

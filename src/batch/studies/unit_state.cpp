@@ -17,6 +17,7 @@
 #include "batch/options.h"
 #include "batch/export/png.h"
 #include "batch/studies/unit_options.h"
+#include "batch/variant_sweep.h"
 
 namespace {
 
@@ -40,10 +41,16 @@ std::string firstLine(std::string text) {
 }
 
 // Whether run.json names the parameters of `expected`; if not, `detail`
-// says the first that differs.
+// says the first that differs. A variant's is compared by the model the
+// file describes, not by where the file is.
 bool sameParameters(const std::string& runJson, const BatchOptions& expected, std::string& detail) {
   nlohmann::ordered_json wanted;
-  addRunParameters(expected, wanted);
+  if (expected.modelFile.empty()) {
+    addRunParameters(expected, wanted);
+  } else {
+    addVariantRunParameters(expected, expected.textbook.seed, wanted);
+    wanted.erase("modelFile");
+  }
   const nlohmann::json found = nlohmann::json::parse(runJson, nullptr, false);
   if (found.is_discarded() || !found.is_object()) {
     detail = "its run.json is not a record of a sweep";
@@ -85,7 +92,10 @@ UnitState unitState(const std::string& folder, const BatchOptions& expected, boo
   const std::string json = fileText(folder + "/" + kJsonName);
   if (!json.empty()) {
     if (!sameParameters(json, expected, detail)) return UnitState::foreign;
-    if (isFile(folder + "/" + kCsvName) && isFile(folder + "/" + kChartNames[6])) return UnitState::done;
+    // A variant's sweep writes no charts: its run.json comes last.
+    if (isFile(folder + "/" + kCsvName) && (!expected.modelFile.empty() || isFile(folder + "/" + kChartNames[6]))) {
+      return UnitState::done;
+    }
   }
   if (lookAtLock) {
     const int fd = ::open((folder + "/" + kUnitLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

@@ -10,7 +10,7 @@ namespace {
 std::int64_t combinationsOf(const Study& study, bool textbook) {
   std::int64_t count = 1;
   for (int field = kStudyModel + 1; field < kStudyFieldCount; ++field) {
-    if (!textbook && textbookOnlyField(field)) continue;
+    if (!scenarioTakes(textbook, variantStudy(study), field)) continue;
     count *= static_cast<std::int64_t>(study.values[field].size());
   }
   return count;
@@ -36,13 +36,16 @@ std::uint64_t mixSeed(std::uint64_t studySeed, std::uint64_t identity) {
   return z ^ (z >> 31);
 }
 
-std::string shortHash(std::uint64_t hash) {
+std::string hashText(std::uint64_t hash) {
   char text[20];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string(text, 12);
+  return text;
 }
 
+std::string shortHash(std::uint64_t hash) { return hashText(hash).substr(0, 12); }
+
 std::int64_t scenarioCount(const Study& study) {
+  if (variantStudy(study)) return combinationsOf(study, true);
   std::int64_t count = 0;
   for (const std::string& model : study.values[kStudyModel]) count += combinationsOf(study, model == "textbook");
   return count;
@@ -53,29 +56,45 @@ std::int64_t unitCount(const Study& study) { return scenarioCount(study) * study
 void scenarioAt(const Study& study, std::int64_t number, Scenario& scenario) {
   scenario.number = number;
   std::int64_t rest = number - 1;
-  std::size_t model = 0;
-  for (; model + 1 < study.values[kStudyModel].size(); ++model) {
-    const std::int64_t block = combinationsOf(study, study.values[kStudyModel][model] == "textbook");
-    if (rest < block) break;
-    rest -= block;
+  scenario.variant = variantStudy(study);
+  scenario.modelPath.clear();
+  if (scenario.variant) {
+    scenario.textbook = true;
+    scenario.value[kStudyModel].clear();
+  } else {
+    std::size_t model = 0;
+    for (; model + 1 < study.values[kStudyModel].size(); ++model) {
+      const std::int64_t block = combinationsOf(study, study.values[kStudyModel][model] == "textbook");
+      if (rest < block) break;
+      rest -= block;
+    }
+    const std::string& modelText = study.values[kStudyModel][model];
+    scenario.textbook = modelText == "textbook";
+    scenario.value[kStudyModel] = modelText;
   }
-  const std::string& modelText = study.values[kStudyModel][model];
-  scenario.textbook = modelText == "textbook";
-  scenario.value[kStudyModel] = modelText;
   // The last field changes fastest.
+  std::size_t modelFile = 0;
   for (int field = kStudyFieldCount - 1; field > kStudyModel; --field) {
-    if (!scenario.textbook && textbookOnlyField(field)) {
+    if (!scenarioTakes(scenario.textbook, scenario.variant, field)) {
       scenario.value[field].clear();
       continue;
     }
     const auto size = static_cast<std::int64_t>(study.values[field].size());
-    scenario.value[field] = study.values[field][static_cast<std::size_t>(rest % size)];
+    const auto at = static_cast<std::size_t>(rest % size);
+    scenario.value[field] = study.values[field][at];
+    if (field == kStudyModelFile) modelFile = at;
     rest /= size;
   }
+  // A variant is its model, not the file's name: the identity holds the
+  // hash of the model the file describes.
   scenario.canonical.clear();
   for (int field = 0; field < kStudyFieldCount; ++field) {
     if (scenario.value[field].empty()) continue;
-    scenario.canonical += std::string(studyFieldName(field)) + "=" + scenario.value[field] + "\n";
+    const bool model = field == kStudyModelFile;
+    if (model) scenario.modelPath = study.modelFiles[modelFile].path;
+    scenario.canonical += std::string(studyFieldName(field)) + "=" +
+                          (model ? hashText(study.modelFiles[modelFile].hash) : scenario.value[field]) +
+                          "\n";
   }
   scenario.id = shortHash(fnv1a64(scenario.canonical));
 }

@@ -1,10 +1,11 @@
 // The scenarios and units of a study, found from their numbers alone, so a
 // study of any size is walked one unit at a time and never held whole.
 //
-// Scenarios: for each model of "model" in the file's order, every
-// combination of the values of the fields that model takes (the program's
-// model: sources, rates, maxEvents; the textbook model: all of them), in
-// the order of StudyField with the last field changing fastest, each
+// Scenarios: for each model of "model" in the file's order (a study of
+// model files has one: their variants), every combination of the values of
+// the fields that model takes (the program's model: sources, rates,
+// maxEvents; the textbook model: all but modelFile; a variant: modelFile,
+// rates, precision, maxEvents, exact), in the order of StudyField with the last field changing fastest, each
 // field's values in the file's order. Scenario 1 takes the first value of
 // every field.
 //
@@ -13,7 +14,9 @@
 // replications, so a scenario's replications are neighbours.
 //
 // Identity: a scenario's canonical text lists its model's fields as
-// "field=value" lines; its id is the first 12 hexadecimal digits of the
+// "field=value" lines (a variant's modelFile as the 16 hexadecimal digits
+// of its model's hash, so a changed model is another scenario, whatever the
+// file is called); its id is the first 12 hexadecimal digits of the
 // 64-bit FNV-1a hash of that text, and it names the scenario's folder. A
 // unit's identity is the FNV-1a hash of the scenario's text followed by
 // "replication=r"; its seed is SplitMix64's mixing function of the study
@@ -45,5 +48,7 @@ std::string unitReplicationFolder(int replication);
 
 std::uint64_t fnv1a64(const std::string& text);
 std::uint64_t mixSeed(std::uint64_t studySeed, std::uint64_t identity);
+// The 16 hexadecimal digits of `hash`.
+std::string hashText(std::uint64_t hash);
 // The first 12 hexadecimal digits of `hash`.
 std::string shortHash(std::uint64_t hash);

@@ -36,11 +36,20 @@ case "$mode" in
     [ "$(grep -o '<td>1 of 1</td>' "$dir/sweep/report.html" | wc -l)" -eq 4 ] || fail "not 4 capped in the sweep's page"
     if grep -q 'class="bar"' "$dir/saved/report.html"; then fail "bars in the saved file's page"; fi
     if grep -q '>Capped<' "$dir/saved/report.html"; then fail "capped counts in the saved file's page"; fi
+    # A model file of sixteen sources: a table body per rate, a row per source.
+    {
+      printf '{"sources": ['
+      for k in $(seq 16); do printf '%s{"distribution": "exponential", "rate": 0.05}' "$([ "$k" -gt 1 ] && echo ,)"; done
+      printf '], "service": {"distribution": "exponential", "rate": 1}, "capacity": 2}\n'
+    } > "$dir/sixteen.json"
+    "$batch" --model-file "$dir/sixteen.json" --seed 1 --from 1 --to 2 --step 0.5 --report --out "$dir/variant"
+    [ "$(grep -o '<tbody>' "$dir/variant/report.html" | wc -l)" -eq 3 ] || fail "not a table body per rate"
+    [ "$(grep -o '<td>16</td>' "$dir/variant/report.html" | wc -l)" -eq 3 ] || fail "not a row of source 16 per rate"
     ;;
   xml)
     dir="$2"
     command -v xmllint >/dev/null || skip "xmllint is not installed"
-    for page in "$dir/sweep/report.html" "$dir/saved/report.html"; do
+    for page in "$dir/sweep/report.html" "$dir/saved/report.html" "$dir/variant/report.html"; do
       xmllint --noout --nonet "$page" || fail "$page is not well-formed"
       # No address outside the page: nothing to fetch, no link to follow.
       if grep -Eiq 'https?:|//|src=|@import|<link|<script|url\([^#]|href="[^#]' "$page"; then

@@ -299,13 +299,18 @@ struct Refusal {
 TEST_F(SolveVariantTest, WhatCannotBeAnsweredIsRefusedInOneLineWithNothingWritten) {
   writeFile("m.json", poissonFile(2.0, 3, "fifo"));
   writeFile("d.json", kConstantSource);
-  // Sixteen Poisson sources waiting in order of arrival: the word of the
-  // buffer has 16^C configurations, beyond the chain's limit at 5 places.
+  // Sixteen Poisson sources by priority: the counts per source of 8 places
+  // take C(24, 8) = 735471 configurations, beyond the chain's limit.
   std::string sources;
   for (int k = 0; k < 16; ++k) sources += std::string(k ? "," : "") + R"({"distribution": "exponential", "rate": 0.1})";
-  writeFile("words.json", R"({"sources": [)" + sources +
-                              R"(], "service": {"distribution": "exponential", "rate": 1}, "capacity": 6,
-                              "discipline": "lifo"})");
+  writeFile("counts.json", R"({"sources": [)" + sources +
+                               R"(], "service": {"distribution": "exponential", "rate": 1}, "capacity": 8,
+                               "discipline": "priority"})");
+  // Three Erlang-6 sources by priority with constant service: the embedded
+  // chain's 6^3 phases times the counts of 3 places are beyond its limit.
+  const std::string erlang = R"({"distribution": "erlang", "phases": 6, "rate": 0.1})";
+  writeFile("phases.json", R"({"sources": [)" + erlang + "," + erlang + "," + erlang +
+                               R"(], "service": {"distribution": "constant", "rate": 1}, "discipline": "priority"})");
   const Refusal cases[] = {
       {{"--model-file", "m.json", "--solve", "rate", "--target-p", "0.01", "--from", "2"}, "whose answer is exact"},
       {{"--model-file", "m.json", "--solve", "rate", "--target-p", "0.01", "--replications", "4"},
@@ -324,12 +329,12 @@ TEST_F(SolveVariantTest, WhatCannotBeAnsweredIsRefusedInOneLineWithNothingWritte
       // The device is slower than the requests come: no buffer keeps P at 1%.
       {{"--model-file", "m.json", "--solve", "capacity", "--rate", "1", "--target-p", "0.01"},
        "cannot be met at this device rate with up to 64 places (at 64: P1 = 0.5"},
-      // In lifo order the chain of the words is too large at any rate: refused before a solve.
-      {{"--model-file", "words.json", "--solve", "rate", "--target-p", "0.01"}, "states; at most 300000"},
-      // With a target for M the search keeps the file's order, and its words, throughout.
-      {{"--model-file", "words.json", "--solve", "capacity", "--rate", "10", "--target-p", "1e-12", "--target-m",
+      // The chain is too large at any rate: refused before a solve.
+      {{"--model-file", "counts.json", "--solve", "rate", "--target-p", "0.01"}, "states; at most 300000"},
+      // With a target for M the search keeps the file's discipline throughout.
+      {{"--model-file", "phases.json", "--solve", "capacity", "--rate", "10", "--target-p", "1e-30", "--target-m",
         "100"},
-       "the targets are not met with at most 4 places, and 5 places cannot be solved: the exact chain has"},
+       "the targets are not met with at most 2 places, and 3 places cannot be solved: the embedded chain"},
       // By simulation, a grid that ends before the target is met.
       {{"--model-file", "d.json", "--solve", "rate", "--target-p", "1e-4", "--from", "1", "--to", "2", "--step", "1",
         "--replications", "3", "--max-events", "20000"},

@@ -4,6 +4,7 @@
 # munge key and socket in a temporary folder, munged, slurmctld -D and
 # slurmd -D as root. The study is submitted with --slurm, the merge job
 # waited for, and its study.csv compared with the same study run locally.
+# A study of model files' variants goes the same way after it.
 # The daemons are stopped by their process ids at the end, also on failure.
 # Exit status 77 (skipped) where it cannot be root or Slurm is missing.
 # Usage: slurm_test.sh SMO_BATCH
@@ -109,6 +110,17 @@ done
 [ "$state" = "idle" ] || fail "the node did not become idle (sinfo: $state)"
 
 cd "$work"
+# Waits for job $1 to end (a hang guard of ten minutes) and sets
+# merge_state to the state it ended in.
+wait_for_job() {
+  merge_state=""
+  for _ in $(seq 1 3000); do
+    merge_state="$(scontrol show job "$1" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p')"
+    case "$merge_state" in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) return ;; esac
+    sleep 0.2
+  done
+}
+
 # 2 sources x 2 orders x 3 replications = 12 units.
 cat >study.json <<'EOF'
 {"name": "on slurm", "model": "textbook", "sources": [[100, 101, 92], [60, 60, 60]], "order": ["lifo", "fifo"],
@@ -130,13 +142,8 @@ merge="$(sed -n 's/.*; merge job \([0-9]*\) after it$/\1/p' submitted.txt)"
 [ -n "$array" ] && [ -n "$merge" ] || fail "no job ids in: $(cat submitted.txt)"
 grep -q "squeue -j $array,$merge" submitted.txt || fail "no squeue command in: $(cat submitted.txt)"
 
-# Waiting for the merge job (a hang guard of ten minutes).
-merge_state=""
-for _ in $(seq 1 3000); do
-  merge_state="$(scontrol show job "$merge" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p')"
-  case "$merge_state" in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;; esac
-  sleep 0.2
-done
+# Waiting for the merge job.
+wait_for_job "$merge"
 [ "$merge_state" = "COMPLETED" ] || fail "the merge job ended $merge_state: $(cat cluster/slurm/merge.log 2>/dev/null)"
 [ "$(ls cluster/slurm/unit-*.log | wc -l)" -eq 12 ] || fail "not every task left its log under slurm/"
 cmp local/study.csv cluster/study.csv || fail "the Slurm run gave another study.csv than the local run"
@@ -168,16 +175,39 @@ grep -q "dependency=afterany:\$array1:\$array2:\$array3 " windows.txt || fail "t
 "$batch" --study study.json --out cluster --slurm >submitted.txt || fail "--slurm in windows: $(cat submitted.txt)"
 merge="$(sed -n 's/.*; merge job \([0-9]*\) after it$/\1/p' submitted.txt)"
 [ -n "$merge" ] || fail "no merge job in: $(cat submitted.txt)"
-merge_state=""
-for _ in $(seq 1 3000); do
-  merge_state="$(scontrol show job "$merge" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p')"
-  case "$merge_state" in COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;; esac
-  sleep 0.2
-done
+wait_for_job "$merge"
 [ "$merge_state" = "COMPLETED" ] || fail "the merge after the windows ended $merge_state: $(cat cluster/slurm/merge.log)"
 for log in unit-0+2.log unit-5+0.log unit-5+3.log unit-10+1.log; do
   [ -f "cluster/slurm/$log" ] || fail "no $log: $(ls cluster/slurm)"
 done
 grep -q "unit 8 (" cluster/slurm/unit-5+3.log || fail "task 3 of window 5 did not run unit 8: $(cat cluster/slurm/unit-5+3.log)"
 cmp local/study.csv cluster/study.csv || fail "the windowed Slurm run gave another study.csv than the local run"
+# A study of model files' variants through sbatch: its tasks run
+# smo-batch --model-file, named beside the study file; the same study.csv
+# as its local run.
+mkdir -p variants/models
+cat >variants/models/two.json <<'EOF'
+{"sources": [{"distribution": "exponential", "rate": 0.3}, {"distribution": "erlang", "phases": 2, "rate": 0.5}],
+ "service": {"distribution": "exponential", "rate": 1}, "capacity": 3, "discipline": "priority"}
+EOF
+cat >variants/models/loss.json <<'EOF'
+{"sources": [{"distribution": "exponential", "rate": 0.5}], "service": {"distribution": "constant", "rate": 1},
+ "capacity": 0}
+EOF
+cat >variants/s.json <<'EOF'
+{"name": "variants on slurm", "modelFile": ["models/two.json", "models/loss.json"],
+ "rates": {"from": 1, "to": 2, "step": 1}, "precision": 0.05, "replications": 2, "seed": 3, "exact": true}
+EOF
+"$batch" --study variants/s.json --out variants-local --jobs 4 2>variants-local.log ||
+  fail "the variants' local run: status $? $(tail -2 variants-local.log)"
+"$batch" --study variants/s.json --out variants-cluster --slurm >submitted.txt ||
+  fail "--slurm of the variants: $(cat submitted.txt)"
+merge="$(sed -n 's/.*; merge job \([0-9]*\) after it$/\1/p' submitted.txt)"
+[ -n "$merge" ] || fail "no merge job in: $(cat submitted.txt)"
+wait_for_job "$merge"
+[ "$merge_state" = "COMPLETED" ] || fail "the variants' merge ended $merge_state: $(cat variants-cluster/slurm/merge.log)"
+grep -q "merged 4 of 4 units" variants-cluster/slurm/merge.log || fail "merge.log: $(cat variants-cluster/slurm/merge.log)"
+cmp variants-local/study.csv variants-cluster/study.csv || fail "the variants' Slurm run gave another study.csv"
+[ "$(wc -l <variants-cluster/study.csv)" -eq $((1 + 2 * (2 + 1))) ] ||
+  fail "the variants' study.csv: $(cat variants-cluster/study.csv)"
 echo "the Slurm runs agree with the local one"

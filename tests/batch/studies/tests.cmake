@@ -9,3 +9,8 @@ add_test(NAME studies_slurm
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/slurm_test.sh $<TARGET_FILE:smo-batch>
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(studies_slurm PROPERTIES SKIP_RETURN_CODE 77)
+# A study of model files' variants through the real smo-batch, against the
+# M/M/1/K closed forms, and a changed model file refused.
+add_test(NAME studies_variant
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/study_variant_test.sh $<TARGET_FILE:smo-batch>
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
