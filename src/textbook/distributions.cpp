@@ -11,6 +11,30 @@ double firstBranchShare(double cv) {
 
 }  // namespace
 
+// Boost.Random's unit_exponential_distribution from its first point on: a
+// point of the base layer (0) beyond its rectangle lies in the tail, which
+// is the whole density shifted by the rectangle's width; a point of another
+// layer beyond its rectangle is kept if it lies under the density (the
+// layer's wedge); otherwise a new point is drawn.
+double exponentialOutsideRectangle(int layer, double x, TextbookRandom& random) {
+  const double* width = boost::random::detail::exponential_table<double>::table_x;
+  const double* height = boost::random::detail::exponential_table<double>::table_y;
+  double shift = 0;
+  for (;;) {
+    if (layer == 0) {
+      shift += width[1];
+    } else {
+      const double y01 = static_cast<double>(nextRandomWord(random) >> 11) * 0x1.0p-53;
+      const double y = height[layer] + y01 * (height[layer + 1] - height[layer]);
+      if (y < std::exp(-x)) return shift + x;
+    }
+    const std::uint64_t word = nextRandomWord(random);
+    layer = static_cast<int>(word & 0xff);
+    x = static_cast<double>(word >> 11) * 0x1.0p-53 * width[layer];
+    if (x < width[layer + 1]) return shift + x;
+  }
+}
+
 Distribution exponentialDistribution(double mean) { return {DistributionKind::exponential, mean, 1, 1.0, 0, 0}; }
 Distribution erlangDistribution(int phases, double mean) {
   return {DistributionKind::erlang, mean, phases, 1.0 / std::sqrt(static_cast<double>(phases)), 0, 0};

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include <boost/random/exponential_distribution.hpp>
-#include <limits>
 
 #include "textbook/random.h"
 
@@ -66,32 +65,42 @@ struct Sampler {
 
 Sampler samplerOf(const Distribution& d);
 
-// The textbook generator as a uniform random bit generator, for Boost.Random.
-struct RandomBits {
-  using result_type = std::uint64_t;
-  TextbookRandom& random;
-  static constexpr result_type min() { return 0; }
-  static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
-  result_type operator()() { return nextRandomWord(random); }
-};
+// A unit exponential by the ziggurat (Marsaglia and Tsang) on Boost.Random's
+// 256 layers of the exponential density, drawn as Boost.Random draws it but
+// from one word: its low 8 bits pick the layer, its top 53 the point in it.
+// Almost always (98.9%) the point lies inside the layer's rectangle and the
+// draw is that word, a table look-up and a multiplication; the rest
+// (the wedges and the tail) is exponentialOutsideRectangle.
+double exponentialOutsideRectangle(int layer, double x, TextbookRandom& random);
 
-// A unit exponential by Boost.Random's ziggurat (Marsaglia and Tsang): one
-// random word and a table look-up almost always, no logarithm.
 inline double unitExponential(TextbookRandom& random) {
-  RandomBits bits{random};
-  return boost::random::exponential_distribution<double>(1.0)(bits);
+  const double* width = boost::random::detail::exponential_table<double>::table_x;
+  const std::uint64_t word = nextRandomWord(random);
+  const int layer = static_cast<int>(word & 0xff);
+  const double x = static_cast<double>(word >> 11) * 0x1.0p-53 * width[layer];
+  if (x < width[layer + 1]) [[likely]] return x;
+  return exponentialOutsideRectangle(layer, x, random);
 }
 
+// Up to this many phases an Erlang draw is the sum of its phases' ziggurat
+// exponentials (a word and a table look-up each, no logarithm); above it,
+// the textbook engine's Erlang interval (the product of the phases'
+// uniforms, one logarithm per 16 phases) costs less.
+constexpr int kZigguratErlangPhases = 8;
+
 // One draw. Exponential and hyperexponential draws take the ziggurat (the
-// hyperexponential one uniform for the branch first); Erlang draws the
-// textbook engine's Erlang interval (the product of the phases' uniforms,
-// one logarithm per draw).
+// hyperexponential one uniform for the branch first); Erlang draws as
+// kZigguratErlangPhases says.
 inline double drawSample(const Sampler& s, TextbookRandom& random) {
   switch (s.kind) {
     case DistributionKind::exponential:
       return unitExponential(random) * s.scale;
-    case DistributionKind::erlang:
-      return erlangInterval(s.phases, s.scale, random);
+    case DistributionKind::erlang: {
+      if (s.phases > kZigguratErlangPhases) return erlangInterval(s.phases, s.scale, random);
+      double sum = unitExponential(random);
+      for (int i = 1; i < s.phases; ++i) sum += unitExponential(random);
+      return sum * s.scale;
+    }
     case DistributionKind::hyperexponential: {
       const double mean = nextUniform(random) <= s.firstShare ? s.firstMean : s.secondMean;
       return unitExponential(random) * mean;

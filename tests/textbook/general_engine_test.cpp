@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "theory/variant_chain.h"
 
@@ -39,6 +41,31 @@ TEST(GeneralEngine, DrawsHaveTheDocumentedMoments) {
     const double expectedVariance = distributionVariance(d);
     EXPECT_NEAR(mean, d.mean, 5 * std::sqrt(expectedVariance / n) + 1e-12);
     EXPECT_NEAR(variance, expectedVariance, 0.03 * expectedVariance + 1e-12);
+  }
+}
+
+// The ziggurat's unit exponential against its distribution function
+// 1 - e^-x: the Kolmogorov distance of 2 million draws below its 1% point
+// (1.63 / sqrt(n)), and the share beyond 7.7 (past the base layer's
+// rectangle: drawn from the tail) and beyond 0.01 within 5 standard
+// deviations of e^-x.
+TEST(GeneralEngine, ZigguratExponentialHasItsDistribution) {
+  TextbookRandom random;
+  seedTextbookRandom(11, random);
+  const int n = 2'000'000;
+  std::vector<double> x(n);
+  for (double& v : x) v = unitExponential(random);
+  std::sort(x.begin(), x.end());
+  double distance = 0;
+  for (int i = 0; i < n; ++i) {
+    const double F = 1.0 - std::exp(-x[i]);
+    distance = std::max({distance, F - static_cast<double>(i) / n, static_cast<double>(i + 1) / n - F});
+  }
+  EXPECT_LT(distance * std::sqrt(static_cast<double>(n)), 1.63);
+  for (double beyond : {0.01, 1.0, 7.7, 10.0}) {
+    const double count = static_cast<double>(x.end() - std::upper_bound(x.begin(), x.end(), beyond));
+    const double expected = n * std::exp(-beyond);
+    EXPECT_NEAR(count, expected, 5 * std::sqrt(expected)) << "beyond " << beyond;
   }
 }
 
@@ -85,6 +112,36 @@ TEST(GeneralEngine, EveryRequestIsAccountedFor) {
   }
 }
 
+// Poisson sources of rates 1 to 5 beside an Erlang one share one arrival
+// stream: over a long run each sends requests at its own rate (a Poisson
+// count, within 5 standard deviations), and of the shared stream's arrivals
+// each takes its share rate_k / 15 (a binomial count, the same bound).
+TEST(GeneralEngine, PoissonSourcesSendAtTheirOwnRates) {
+  VariantModel m{};
+  m.sourceCount = 6;
+  for (int k = 1; k <= 5; ++k) m.interval[k] = exponentialDistribution(1.0 / k);
+  m.interval[6] = erlangDistribution(3, 0.5);
+  m.service = exponentialDistribution(0.05);
+  m.capacity = 4;
+  m.discipline = Discipline::fifo;
+  m.whenFull = WhenFull::refuse;
+  static VariantRun run;
+  startVariantRun(m, 5, run);
+  while (run.events < 4'000'000) runVariantEvent(run);
+  double shared = 0;
+  for (int k = 0; k < 5; ++k) shared += static_cast<double>(run.totals.source[k].arrivals);
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(testing::Message() << "source " << k + 1);
+    const double arrivals = static_cast<double>(run.totals.source[k].arrivals);
+    const double expected = run.now / m.interval[k + 1].mean;
+    EXPECT_NEAR(arrivals, expected, 5 * std::sqrt(expected));
+    if (k < 5) {
+      const double p = (k + 1) / 15.0;
+      EXPECT_NEAR(arrivals, shared * p, 5 * std::sqrt(shared * p * (1 - p)));
+    }
+  }
+}
+
 struct Case {
   const char* name;
   VariantModel model;
@@ -116,7 +173,10 @@ TEST(GeneralEngine, ExactValuesLieInsideTheIntervals) {
        poisson(2, 1.0, constantDistribution(1.0), 3, Discipline::priority, WhenFull::displaceLowestPriority)},
       {"hyperexponential source, constant service, no places",
        poisson(2, 1.0, constantDistribution(1.0), 0, Discipline::fifo, WhenFull::refuse)},
+      {"Poisson and Erlang sources, random, displace lowest",
+       poisson(3, 1.0, exponentialDistribution(0.9), 3, Discipline::random, WhenFull::displaceLowestPriority)},
   };
+  cases[8].model.interval[2] = erlangDistribution(2, 3.0);
   cases[7].model.interval[1] = hyperexponentialDistribution(2.0, 2.5);
   cases[3].model.interval[3] = erlangDistribution(3, 3.0);  // phase-type, so it has exact values
   cases[3].model.service = erlangDistribution(2, 1.0);
