@@ -84,8 +84,9 @@ bool searchVariantRate(const VariantModel& model, const SolveTargets& targets, i
     return false;
   }
   double lowest = 0.0;
+  int tried = 0;
   VariantSolution first;
-  for (int d = 0; d <= kMaxDoublings && lowest == 0.0; ++d) {
+  for (int d = 0; d <= kMaxDoublings && lowest == 0.0; ++d, ++tried) {
     if (solveAt(searched, std::ldexp(slowest, d), first)) lowest = std::ldexp(slowest, d);
   }
   if (lowest == 0.0) {
@@ -99,7 +100,7 @@ bool searchVariantRate(const VariantModel& model, const SolveTargets& targets, i
     return RateProbe{solved, solved ? targetExcess(at, targets) : NAN, at.reason};
   };
   if (!searchRateBy(lowest, probe, threads, search, problem)) return false;
-  ++search.solves;
+  search.solves += tried + 1;  // the slowest rates tried, and the answer in the file's discipline
   if (!solveAt(model, search.rate, solution)) {
     problem = problemLine("--solve rate: the exact solution at device rate " + rateText(search.rate) +
                           " cannot be found: " + solution.reason);
