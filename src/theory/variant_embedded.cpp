@@ -37,6 +37,7 @@ int startConfigs(const BufferSpace& space, int capacity) {
 }
 
 double startConfigCount(const VariantModel& m) {
+  if (embeddedPlacesApply(m)) return m.capacity;  // the totals 0 .. capacity - 1
   VariantModel less = m;
   less.capacity = std::max(m.capacity - 1, 0);
   return bufferConfigurations(less);
@@ -87,7 +88,7 @@ void buildBusyRates(const VariantModel& m, const BufferSpace& space, const Sourc
               rates.refusal[k][y] += rate;
               rates.step.emplace_back(y, c * S + next, rate);
             } else {
-              rates.displaced[o.source][y] += rate;
+              if (o.source >= 0) rates.displaced[o.source][y] += rate;  // else the top's label says whose
               rates.step.emplace_back(y, o.config * S + next, rate);
             }
           }
@@ -171,6 +172,120 @@ void serviceSeries(const Eigen::SparseMatrix<double, Eigen::RowMajor>& step, con
 // of the series to 2 x kSeriesRows x N numbers.
 constexpr int kSeriesRows = 256;
 
+// Last-in first-out on the total: the request at place i keeps it, its
+// source unchanged, until the device takes it from the top, so the chance
+// place i holds source c is followed on the chain of totals with a label.
+// A service's records for place i: the total q, and from q = i on the
+// label at place i: q < i -> q, else i + (q - i) n + label.
+struct PlaceLabels {
+  int place, sources, capacity;
+  int below(int q) const { return q; }
+  int labelled(int q, int label) const { return place + (q - place) * sources + label; }
+  int count() const { return place + (capacity + 1 - place) * sources; }
+};
+
+// The buffer of place i's service as records: an arrival at q < K moves to
+// q + 1 (setting the label when it fills place i); at a full buffer it is
+// refused or displaces the top, which is place i's request when i = K.
+void buildPlaceRecords(const PlaceLabels& at, bool displacing, BufferSpace& records) {
+  const int n = at.sources, K = at.capacity, i = at.place;
+  records = BufferSpace{};
+  records.configs.resize(at.count());
+  records.pushed.assign(at.count(), std::vector<int>(n, -1));
+  records.full.assign(at.count(), std::vector<BufferOutcome>(n, BufferOutcome{1.0, -1, -1}));
+  for (int q = 0; q <= K; ++q) {
+    for (int label = 0; label < (q < i ? 1 : n); ++label) {
+      const int r = q < i ? at.below(q) : at.labelled(q, label);
+      for (int k = 0; k < n; ++k) {
+        if (q < K) {
+          records.pushed[r][k] = q + 1 < i ? at.below(q + 1) : at.labelled(q + 1, q + 1 == i ? k : label);
+        } else if (displacing) {
+          records.full[r][k] = i == K ? BufferOutcome{1.0, at.labelled(K, k), label} : BufferOutcome{1.0, r, -1};
+        }
+      }
+    }
+  }
+}
+
+// The step matrix of uniformization at `rate` of a service on `records`:
+// P = I - diag(out) / rate + rates / rate.
+Eigen::SparseMatrix<double, Eigen::RowMajor> uniformizedStep(const VariantModel& m, const BufferSpace& records,
+                                                             const SourcePhases& src, double rate, BusyRates& rates) {
+  buildBusyRates(m, records, src, rates);
+  const int N = static_cast<int>(rates.out.size());
+  std::vector<Eigen::Triplet<double>> step;
+  step.reserve(rates.step.size() + N);
+  for (const auto& t : rates.step) step.emplace_back(t.row(), t.col(), t.value() / rate);
+  for (int y = 0; y < N; ++y) step.emplace_back(y, y, 1.0 - rates.out[y] / rate);
+  Eigen::SparseMatrix<double, Eigen::RowMajor> P(N, N);
+  P.setFromTriplets(step.begin(), step.end());
+  return P;
+}
+
+// What the places give per service start: the time place i is held by
+// each source (waiting), and with a displacing buffer the rate each
+// source's requests are displaced from the top (times the time there).
+struct PlaceTotals {
+  std::vector<double> waiting, displaced;
+};
+
+// For every place i: one service from the stationary starts below i (a
+// single series, as only their sum matters) gives the time place i is held
+// by each label during those services and the labelled inflow into the
+// starts at or above i; the inflow is folded through the reduced chain of
+// starts (`reduced`, as eliminateStates leaves it) and back-substituted over
+// the starts at or above i, where place i is held the whole service.
+void placesOfTheBuffer(const VariantModel& m, const SourcePhases& src, const std::vector<double>& stationary,
+                       const std::vector<double>& reduced, const std::vector<double>& topArrivals, double rate,
+                       const std::vector<double>& weight, const std::vector<double>& tail, PlaceTotals& totals) {
+  const int n = m.sourceCount, K = m.capacity, S = src.states, starts = K * S;
+  const double D = m.service.mean;
+  const bool displacing = m.whenFull == WhenFull::displaceNewest;
+  totals.waiting.assign(n, 0.0);
+  totals.displaced.assign(n, 0.0);
+  auto at = [&](int row, int col) { return reduced[static_cast<std::size_t>(row) * starts + col]; };
+  std::vector<double> leave(starts, 0.0);
+  for (int s = 1; s < starts; ++s)
+    for (int k = s - 1; k >= 0; --k) leave[s] += at(s, k);
+  for (int i = 1; i <= K; ++i) {
+    const PlaceLabels labels{i, n, K};
+    BufferSpace records;
+    buildPlaceRecords(labels, displacing, records);
+    BusyRates rates;
+    const Eigen::SparseMatrix<double, Eigen::RowMajor> P = uniformizedStep(m, records, src, rate, rates);
+    Eigen::MatrixXd v = Eigen::MatrixXd::Zero(1, labels.count() * S), end, time;
+    for (int x = 0; x < i * S; ++x) v(0, labels.below(x / S) * S + x % S) = stationary[x];
+    serviceSeries(P, weight, tail, rate, std::move(v), end, &time);
+    for (int c = 0; c < n; ++c) {
+      for (int q = i; q <= K; ++q)
+        for (int s = 0; s < S; ++s) totals.waiting[c] += time(0, labels.labelled(q, c) * S + s);
+      if (i == K && displacing)
+        for (int s = 0; s < S; ++s) totals.displaced[c] += time(0, labels.labelled(K, c) * S + s) * topArrivals[s];
+    }
+    if (i == K) break;  // place K is never held at a service start
+    const int first = i * S;
+    for (int c = 0; c < n; ++c) {
+      // The device takes the top: from q' > i waiting at the end the next
+      // start has q' - 1 >= i, place i still c's.
+      std::vector<double> inflow(starts, 0.0);
+      for (int q = i + 1; q <= K; ++q)
+        for (int s = 0; s < S; ++s) inflow[(q - 1) * S + s] = end(0, labels.labelled(q, c) * S + s);
+      for (int u = starts - 1; u > first; --u) {
+        const double f = inflow[u] / leave[u];
+        if (f == 0.0) continue;
+        for (int k = first; k < u; ++k) inflow[k] += f * at(u, k);
+      }
+      std::vector<double> held(starts, 0.0);
+      for (int x = first; x < starts; ++x) {
+        double sum = inflow[x];
+        for (int j = first; j < x; ++j) sum += held[j] * at(j, x);
+        held[x] = sum / leave[x];
+        totals.waiting[c] += held[x] * D;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 double embeddedChainStates(const VariantModel& m) {
@@ -200,13 +315,41 @@ bool embeddedChainSolvable(const VariantModel& m, std::string& reason) {
   return true;
 }
 
-void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
+bool embeddedPlacesApply(const VariantModel& m) {
+  return m.sourceCount > 1 && m.capacity > 0 && m.discipline == Discipline::lifo &&
+         m.whenFull != WhenFull::displaceLowestPriority;
+}
+
+namespace {
+
+void solveEmbedded(const VariantModel& m, bool words, VariantSolution& solution);
+
+}  // namespace
+
+void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) { solveEmbedded(m, false, solution); }
+
+void solveEmbeddedChainOnWords(const VariantModel& m, VariantSolution& solution) { solveEmbedded(m, true, solution); }
+
+namespace {
+
+void solveEmbedded(const VariantModel& m, bool words, VariantSolution& solution) {
   solution.method = "embedded chain";
-  if (!embeddedChainSolvable(m, solution.reason)) return;
+  const bool places = !words && embeddedPlacesApply(m);
+  if (places || !embeddedPlacesApply(m)) {
+    if (!embeddedChainSolvable(m, solution.reason)) return;
+  } else {
+    VariantModel onWords = m;
+    onWords.discipline = Discipline::fifo;  // the same words, not the totals
+    if (!embeddedChainSolvable(onWords, solution.reason)) return;
+  }
   const int n = m.sourceCount;
   const double D = m.service.mean;
   BufferSpace space;
-  buildBufferSpace(m, space);
+  if (places) {
+    buildTotalBuffer(m, space);
+  } else {
+    buildBufferSpace(m, space);
+  }
   SourcePhases src;
   buildSourcePhases(m, src);
   const int S = src.states;
@@ -216,15 +359,8 @@ void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
   solution.states = starts;
 
   BusyRates rates;
-  buildBusyRates(m, space, src, rates);
   const double lambda = std::max(largestEventRate(m), 1e-300);
-  // The uniformized step: P = I - diag(out) / lambda + rates / lambda.
-  std::vector<Eigen::Triplet<double>> step;
-  step.reserve(rates.step.size() + N);
-  for (const auto& t : rates.step) step.emplace_back(t.row(), t.col(), t.value() / lambda);
-  for (int y = 0; y < N; ++y) step.emplace_back(y, y, 1.0 - rates.out[y] / lambda);
-  Eigen::SparseMatrix<double, Eigen::RowMajor> P(N, N);
-  P.setFromTriplets(step.begin(), step.end());
+  const Eigen::SparseMatrix<double, Eigen::RowMajor> P = uniformizedStep(m, space, src, lambda, rates);
   std::vector<double> weight, tail;
   poissonWeights(lambda * D, weight, tail);
   solution.residual = tail.back();
@@ -261,6 +397,13 @@ void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
     solution.reason = "the embedded chain of constant service falls apart into states that do not reach one another";
     return;
   }
+  PlaceTotals placeTotals;
+  if (places) {
+    std::vector<double> topArrivals(S, 0.0);  // every arrival at a full buffer
+    for (int k = 0; k < n; ++k)
+      for (int s = 0; s < S; ++s) topArrivals[s] += rates.arrival[k][m.capacity * S + s];
+    placesOfTheBuffer(m, src, stationary, T, topArrivals, lambda, weight, tail, placeTotals);
+  }
 
   // One service from the stationary start: its end and the time in each state.
   Eigen::MatrixXd startWeights = Eigen::MatrixXd::Zero(1, N);
@@ -281,6 +424,13 @@ void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
   const double cycle = D + idleTime;
   solution.U = D / cycle;
   solution.selfCheck = 0;
+  if (places) {
+    // The places' labels add up to the total waiting the chain of totals gives.
+    double total = 0, labelled = 0;
+    for (int y = 0; y < N; ++y) total += occupied[y] * (y / S);
+    for (int k = 0; k < n; ++k) labelled += placeTotals.waiting[k];
+    if (total > 0) solution.selfCheck = std::abs(labelled - total) / total;
+  }
   for (int k = 0; k < n; ++k) {
     double arrivals = idleArrivals[k], refused = 0, displaced = 0, waiting = 0;
     for (int y = 0; y < N; ++y) {
@@ -289,6 +439,10 @@ void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
       refused += o * rates.refusal[k][y];
       displaced += o * rates.displaced[k][y];
       waiting += o * space.ofSource[y / S][k];
+    }
+    if (places) {
+      waiting = placeTotals.waiting[k];
+      displaced = placeTotals.displaced[k];
     }
     const double lambdaK = 1.0 / m.interval[k + 1].mean;
     solution.arrivalRate[k] = arrivals / cycle;
@@ -305,3 +459,5 @@ void solveEmbeddedChain(const VariantModel& m, VariantSolution& solution) {
   solution.iterations = terms;
   solution.solved = true;
 }
+
+}  // namespace

@@ -35,6 +35,19 @@ VariantSolution solved(const VariantModel& m) {
   return s;
 }
 
+// A reduction against the chain on words: every source's P, displaced
+// rate, M and T to 1e-10 relative, and U.
+void expectTheSameFigures(const VariantSolution& reduced, const VariantSolution& words) {
+  for (std::size_t k = 0; k < words.P.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "source " << k + 1);
+    EXPECT_NEAR(reduced.P[k], words.P[k], 1e-10 * words.P[k]);
+    EXPECT_NEAR(reduced.displacedRate[k], words.displacedRate[k], 1e-10 * words.displacedRate[k]);
+    EXPECT_NEAR(reduced.M[k], words.M[k], 1e-10 * words.M[k]);
+    EXPECT_NEAR(reduced.T[k], words.T[k], 1e-10 * words.T[k]);
+  }
+  EXPECT_NEAR(reduced.U, words.U, 1e-12);
+}
+
 // M/M/1/K with K places (K + 1 in the system): p_n proportional to rho^n.
 struct MM1K {
   double P, Lq;
@@ -285,16 +298,11 @@ TEST(VariantChain, LevelsMatchTheWordsOfSources) {
       VariantSolution words;
       solveVariantOnWords(m, words);
       ASSERT_TRUE(words.solved) << words.reason;
-      if (row.capacity > 1) EXPECT_LT(levels.states, words.states);
-      EXPECT_LT(levels.selfCheck, 1e-12);
-      for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(testing::Message() << "source " << k + 1);
-        EXPECT_NEAR(levels.P[k], words.P[k], 1e-10 * words.P[k]);
-        EXPECT_NEAR(levels.displacedRate[k], words.displacedRate[k], 1e-10 * words.displacedRate[k]);
-        EXPECT_NEAR(levels.M[k], words.M[k], 1e-10 * words.M[k]);
-        EXPECT_NEAR(levels.T[k], words.T[k], 1e-10 * words.T[k]);
+      if (row.capacity > 1) {
+        EXPECT_LT(levels.states, words.states);
       }
-      EXPECT_NEAR(levels.U, words.U, 1e-12);
+      EXPECT_LT(levels.selfCheck, 1e-12);
+      expectTheSameFigures(levels, words);
     }
   }
 }
@@ -324,7 +332,9 @@ TEST(VariantChain, LifoOnLevelsKeepsFifosCountAtSixtyFourPlaces) {
     EXPECT_NEAR(lifo.U, fifo.U, 1e-12);
     // The sources' waits differ by order where the buffer is neither empty
     // nor full.
-    if (mean > 0.5 && mean < 2) EXPECT_GT(std::abs(lifo.M[1] - fifo.M[1]), 1e-3 * fifo.M[1]);
+    if (mean > 0.5 && mean < 2) {
+      EXPECT_GT(std::abs(lifo.M[1] - fifo.M[1]), 1e-3 * fifo.M[1]);
+    }
   }
 }
 
@@ -401,6 +411,69 @@ TEST(VariantEmbeddedChain, MatchesTodaysSolverOnTheThreeSourceModel) {
         EXPECT_NEAR(s.M[k], e.M[k + 1], 1e-10 * e.M[k + 1]) << "source " << k + 1;
       }
       EXPECT_NEAR(s.U, e.busy, 1e-12);
+    }
+  }
+}
+
+// Last-in first-out with constant service on the chain of totals, each
+// source's waiting by the tagged places, against the same chain on the
+// word of sources; renewal sources that are not Poisson, a service from
+// short to longer than the mean interval, refusing or displacing the newest.
+TEST(VariantEmbeddedChain, PlacesMatchTheWordsOfSources) {
+  const struct Row {
+    int capacity;
+    double D;
+  } rows[] = {{1, 1.0}, {2, 3.0}, {4, 1.2}, {5, 0.5}};
+  for (WhenFull full : {WhenFull::refuse, WhenFull::displaceNewest}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << whenFullName(full) << ", capacity " << row.capacity << ", D " << row.D);
+      VariantModel m = poissonModel({0.3, 0.2, 0.25}, constantDistribution(row.D), row.capacity, Discipline::lifo, full);
+      m.interval[1] = erlangDistribution(3, 1 / 0.3);
+      m.interval[2] = hyperexponentialDistribution(1 / 0.2, 2.0);
+      ASSERT_TRUE(embeddedPlacesApply(m));
+      const VariantSolution places = embedded(m);
+      VariantSolution words;
+      words.P.assign(3, 0.0);
+      words.M = words.T = words.L = words.arrivalRate = words.refusalRate = words.displacedRate = words.P;
+      solveEmbeddedChainOnWords(m, words);
+      ASSERT_TRUE(words.solved) << words.reason;
+      if (row.capacity > 2) {
+        EXPECT_LT(places.states, words.states);
+      }
+      expectTheSameFigures(places, words);
+    }
+  }
+}
+
+// The same places at many places against today's solver (its own places
+// on its own chain of service starts): M per source to 1e-10; P to 1e-10
+// relative or 1e-15 absolute, as the embedded chain's series is cut where
+// what is left is below 1e-16 (a full buffer at a fast device is rarer).
+TEST(VariantEmbeddedChain, PlacesMatchTodaysSolverAtManyPlaces) {
+  const struct Row {
+    double deviceRate;
+    int capacity;
+  } rows[] = {{0.8, 16}, {1.5, 16}, {1.5, 40}, {0.8, 64}};
+  const double phaseRate[] = {1.0, 1.01, 0.92};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "device rate " << row.deviceRate << ", capacity " << row.capacity);
+    VariantModel m{};
+    m.sourceCount = 3;
+    for (int k = 1; k <= 3; ++k) m.interval[k] = erlangDistribution(3, 3 / phaseRate[k - 1]);
+    m.service = constantDistribution(1.0 / row.deviceRate);
+    m.capacity = row.capacity;
+    m.discipline = Discipline::lifo;
+    m.whenFull = WhenFull::refuse;
+    const VariantSolution s = embedded(m);
+    EXPECT_EQ(s.states, 27.0 * row.capacity);
+    const TextbookModel today{{{phaseRate[0], phaseRate[1], phaseRate[2]}}, row.deviceRate, 3, row.capacity,
+                              QueueOrder::lifo};
+    ExactSolution e;
+    solveTextbookModel(today, e);
+    ASSERT_TRUE(e.solved) << e.reason;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(s.P[k], e.P[k + 1], 1e-10 * e.P[k + 1] + 1e-15) << "source " << k + 1;
+      EXPECT_NEAR(s.M[k], e.M[k + 1], 1e-10 * e.M[k + 1]) << "source " << k + 1;
     }
   }
 }

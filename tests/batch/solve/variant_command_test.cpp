@@ -306,9 +306,10 @@ TEST_F(SolveVariantTest, WhatCannotBeAnsweredIsRefusedInOneLineWithNothingWritte
   writeFile("counts.json", R"({"sources": [)" + sources +
                                R"(], "service": {"distribution": "exponential", "rate": 1}, "capacity": 8,
                                "discipline": "priority"})");
-  // Three Erlang-6 sources by priority with constant service: the embedded
-  // chain's 6^3 phases times the counts of 3 places are beyond its limit.
-  const std::string erlang = R"({"distribution": "erlang", "phases": 6, "rate": 0.1})";
+  // Three Erlang-8 sources by priority with constant service: the embedded
+  // chain's 8^3 phases times the counts of 3 places (5120 service-start
+  // states) are beyond its limit of 4000; 2 places (2048) are not.
+  const std::string erlang = R"({"distribution": "erlang", "phases": 8, "rate": 0.1})";
   writeFile("phases.json", R"({"sources": [)" + erlang + "," + erlang + "," + erlang +
                                R"(], "service": {"distribution": "constant", "rate": 1}, "discipline": "priority"})");
   const Refusal cases[] = {
