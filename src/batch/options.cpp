@@ -20,6 +20,7 @@
 #include "batch/messages.h"
 #include "batch/export/real_text.h"
 #include "batch/replications/seeds.h"
+#include "batch/solve/variant_search.h"
 #include "params/model_params.h"
 #include "platform/help_text.h"
 #include "platform/number_text.h"
@@ -479,7 +480,10 @@ bool readSolve(const RawOptions& raw, BatchOptions& options, std::string& proble
   }
   options.solve.question = question == "rate" ? SolveQuestion::rate : SolveQuestion::capacity;
   const bool textbook = options.model == SweepModel::textbook;
-  if (!options.modelFile.empty()) return refuse("--solve does not yet work with --model-file");
+  const bool variant = !options.modelFile.empty();
+  // Answered on exact values: the textbook model, and a model file whose
+  // variant has them; otherwise by replications.
+  const bool exact = variant ? variantHasExactSolution(options.variant) : textbook;
   if (options.exact || options.exactOnly) {
     return refuse(std::string(options.exact ? "--exact" : "--exact-only") +
                   " cannot go with --solve, which writes its own values");
@@ -492,15 +496,32 @@ bool readSolve(const RawOptions& raw, BatchOptions& options, std::string& proble
   } else if (raw.given[kRate]) {
     return refuse("--rate goes with --solve capacity; --solve rate finds the rate");
   }
-  if (textbook) {
+  if (exact) {
     for (int id : {kFrom, kTo, kStep, kClock, kReplications}) {
       if (raw.given[id]) {
         return refuse(std::string(optionName(id)) +
-                      " cannot go with --solve on the textbook model, whose answer is exact (--verify N checks it"
-                      " by simulation)");
+                      " cannot go with --solve on the " + (variant ? "model file" : "textbook model") +
+                      ", whose answer is exact (--verify N checks it by simulation)");
       }
     }
-  } else if (!raw.given[kReplications]) {
+    return true;
+  }
+  if (variant) {
+    const std::string why = " (" + variantWithoutExactText(options.variant) + ", so the answer is a simulation estimate)";
+    if (raw.given[kVerify]) return refuse("--verify checks an exact answer; the model file has none" + why);
+    if (options.solve.question == SolveQuestion::rate && !options.variantSweep) {
+      return refuse("--solve rate of the model file needs the grid of device rates, as in --from 10 --to 20 --step 1" +
+                    why);
+    }
+    if (options.solve.question == SolveQuestion::capacity) {
+      for (int id : {kFrom, kTo, kStep}) {
+        if (raw.given[id]) {
+          return refuse(std::string(optionName(id)) + " cannot go with --solve capacity, which simulates at --rate");
+        }
+      }
+    }
+  }
+  if (!raw.given[kReplications]) {
     options.replications = 10;
   } else if (options.replications < 2) {
     return refuse("--solve needs at least 2 --replications for its intervals");
@@ -799,7 +820,10 @@ constexpr const char* kNotes[] = {
     "targets at device rate R, with the values there and at one place fewer; --verify N runs N simulations at "
     "the answer and shows their 95% intervals beside the exact values. With --model program it is a "
     "simulation estimate on the grid --from/--to/--step: --replications N (default 10) sweeps, and the first "
-    "grid rate from which the upper 95% bound of every P stays at or below X. solve.json holds the inputs, "
+    "grid rate from which the upper 95% bound of every P stays at or below X. With --model-file the answer is "
+    "exact where the variant has exact values (phase-type sources; phase-type or constant service; capacity "
+    "0 to 64) and otherwise a simulation estimate: --replications N (default 10) at every rate of the grid "
+    "--from/--to/--step, or at --rate over the capacities from 0 upwards. solve.json holds the inputs, "
     "the answer, the values and the search; with --report the report draws P and M around the answer with "
     "the targets and the answer marked. Targets that cannot be met are refused (status 2, nothing written).",
     "With --show FILE, nothing runs: smo-batch writes results.csv (rate, P and M; the columns a results file does not hold "

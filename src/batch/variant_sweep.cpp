@@ -34,14 +34,6 @@ std::string number(double x) {
   return error == std::errc{} ? std::string(text, end) : std::string();
 }
 
-// The seed of the realization at `rate`, mixed from the run's seed as the
-// three-source textbook sweep mixes it.
-std::uint64_t stepSeed(std::uint64_t seed, double rate) {
-  std::uint64_t mix = seed ^ std::bit_cast<std::uint64_t>(rate);
-  splitMix64(mix);
-  return splitMix64(mix);
-}
-
 std::uint64_t runSeed(const BatchOptions& options) {
   if (options.textbook.seedGiven) return options.textbook.seed;
   if (options.clockFixed) return clockSeed(options.clock);
@@ -54,27 +46,7 @@ std::uint64_t runSeed(const BatchOptions& options) {
 
 void runRealization(const VariantModel& model, const BatchOptions& options, VariantStep& step) {
   static VariantRun run;  // about 40 KB of batches: kept off the stack
-  startVariantRun(model, step.seed, run);
-  step.precision = VariantEstimates{};
-  for (int k = 0; k < model.sourceCount; ++k) step.precision.source[k].relErrP = step.precision.source[k].relErrM = kUnformedRelErr;
-  const std::uint64_t cap = options.maxEvents;
-  bool done = false;
-  step.capped = false;
-  while (!done) {
-    runVariantEvent(run);
-    if (run.batchClosed) {
-      VariantEstimates estimates;
-      if (variantEstimates(run, estimates)) {
-        step.precision = estimates;
-        done = variantPrecisionReached(estimates, model.sourceCount, options.textbook.precision);
-      }
-    }
-    if (!done && cap != 0 && run.events >= cap) done = step.capped = true;
-  }
-  runningVariantEstimates(run, step.estimates);
-  step.totals = run.totals;
-  step.events = run.events;
-  step.modelTime = run.now;
+  runVariantRealization(model, options.textbook.precision, options.maxEvents, run, step);
 }
 
 void appendExact(int n, const VariantSolution& s, std::string& csv) {
@@ -195,6 +167,37 @@ void fillVariantReport(const BatchOptions& options, const std::vector<VariantSte
 }
 
 }  // namespace
+
+std::uint64_t variantStepSeed(std::uint64_t seed, double rate) {
+  std::uint64_t mix = seed ^ std::bit_cast<std::uint64_t>(rate);
+  splitMix64(mix);
+  return splitMix64(mix);
+}
+
+void runVariantRealization(const VariantModel& model, double precision, std::uint64_t maxEvents, VariantRun& run,
+                           VariantStep& step) {
+  startVariantRun(model, step.seed, run);
+  step.precision = VariantEstimates{};
+  for (int k = 0; k < model.sourceCount; ++k) step.precision.source[k].relErrP = step.precision.source[k].relErrM = kUnformedRelErr;
+  const std::uint64_t cap = maxEvents;
+  bool done = false;
+  step.capped = false;
+  while (!done) {
+    runVariantEvent(run);
+    if (run.batchClosed) {
+      VariantEstimates estimates;
+      if (variantEstimates(run, estimates)) {
+        step.precision = estimates;
+        done = variantPrecisionReached(estimates, model.sourceCount, precision);
+      }
+    }
+    if (!done && cap != 0 && run.events >= cap) done = step.capped = true;
+  }
+  runningVariantEstimates(run, step.estimates);
+  step.totals = run.totals;
+  step.events = run.events;
+  step.modelTime = run.now;
+}
 
 void addVariantRunParameters(const BatchOptions& options, std::uint64_t seed, Json& run) {
   run["model"] = "textbook";
@@ -319,7 +322,7 @@ int runVariantSweep(const BatchOptions& options) {
     for (std::size_t i = 0; i < rates.size(); ++i) {
       VariantStep step{};
       step.rate = rates[i];
-      step.seed = stepSeed(seed, rates[i]);
+      step.seed = variantStepSeed(seed, rates[i]);
       runRealization(atDeviceRate(model, rates[i]), options, step);
       capped += step.capped;
       std::fprintf(stderr, "realization %zu of %zu: device rate %s, %llu events%s\n", i + 1, rates.size(),

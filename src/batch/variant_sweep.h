@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "batch/options.h"
+#include "textbook/general_engine.h"
 #include "textbook/variant_batch_means.h"
 #include "theory/variant_chain.h"
 
@@ -28,6 +29,15 @@ struct VariantStep {
   bool capped;
 };
 
+// The seed of the realization at `rate`, mixed from the run's seed as the
+// three-source textbook sweep mixes it.
+std::uint64_t variantStepSeed(std::uint64_t seed, double rate);
+// One realization of `model` from step.seed until every P and M has its 95%
+// half-width below `precision` times its value, or `maxEvents` (0: no cap);
+// fills step (but its rate). `run` holds the engine (about 40 KB: keep it
+// off the stack), so that realizations on several threads each have one.
+void runVariantRealization(const VariantModel& model, double precision, std::uint64_t maxEvents, VariantRun& run,
+                           VariantStep& step);
 // The device rates of the sweep.
 std::vector<double> variantSweepRates(const BatchOptions& options);
 // results.csv of a variant sweep: rate, P1..Pn, M1..Mn, T1..Tn, U,

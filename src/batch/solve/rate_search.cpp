@@ -26,47 +26,47 @@ std::string rateText(double rate) {
   return text;
 }
 
-std::string unsolvedLine(double rate, const ExactSolution& solution) {
+std::string unsolvedLine(double rate, const std::string& reason) {
   return problemLine("--solve rate: the exact solution at device rate " + rateText(rate) +
-                     " cannot be found: " + solution.reason);
+                     " cannot be found: " + reason);
 }
 
 }  // namespace
 
-void solveAtRates(const TextbookModel& model, const std::vector<double>& rates, int threads,
-                  std::vector<ExactSolution>& solutions) {
-  solutions.assign(rates.size(), ExactSolution{});
+void runOnThreads(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < rates.size(); i = next++) {
-      TextbookModel at = model;
-      at.deviceRate = rates[i];
-      solveTextbookModel(at, solutions[i]);
-    }
+  auto worker = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
   };
-  const int count = std::clamp<int>(threads, 1, static_cast<int>(std::max<std::size_t>(rates.size(), 1)));
+  const int used = std::clamp<int>(threads, 1, static_cast<int>(std::max<std::size_t>(count, 1)));
   std::vector<std::thread> pool;
-  for (int t = 1; t < count; ++t) pool.emplace_back(work);
-  work();
+  for (int t = 1; t < used; ++t) pool.emplace_back(worker);
+  worker();
   for (std::thread& thread : pool) thread.join();
 }
 
-bool searchDeviceRate(const TextbookModel& model, const SolveTargets& targets, int threads, RateSearch& search,
-                      std::string& problem) {
+void solveAtRates(const TextbookModel& model, const std::vector<double>& rates, int threads,
+                  std::vector<ExactSolution>& solutions) {
+  solutions.assign(rates.size(), ExactSolution{});
+  runOnThreads(rates.size(), threads, [&](std::size_t i) {
+    TextbookModel at = model;
+    at.deviceRate = rates[i];
+    solveTextbookModel(at, solutions[i]);
+  });
+}
+
+bool searchRateBy(double lowest, const RateProber& probe, int threads, RateSearch& search, std::string& problem) {
   search = RateSearch{};
-  // P is the same in both orders; only a target for M needs the model's own.
-  TextbookModel searched = model;
-  if (!targets.hasM) searched.order = QueueOrder::fifo;
-  auto excessAt = [&](double rate, bool& solved, ExactSolution& solution) {
-    searched.deviceRate = rate;
-    solveTextbookModel(searched, solution);
+  search.lowest = lowest;
+  auto excessAt = [&](double rate, bool& solved, std::string& reason) {
+    RateProbe at = probe(rate);
     ++search.solves;
-    solved = solution.solved;
-    return solved ? targetExcess(solution, model.sourceRate, targets) : NAN;
+    solved = at.solved;
+    reason = at.reason;
+    return solved ? at.excess : NAN;
   };
 
   // 1. Up from the slowest device, doubling, until the targets are met.
-  search.lowest = lowestDeviceRate(model);
   double metRate = search.lowest;
   for (;; ++search.doublings) {
     if (search.doublings > kMaxDoublings) {
@@ -76,10 +76,10 @@ bool searchDeviceRate(const TextbookModel& model, const SolveTargets& targets, i
     }
     metRate = std::ldexp(search.lowest, search.doublings);
     bool solved = false;
-    ExactSolution solution;
-    const double excess = excessAt(metRate, solved, solution);
+    std::string reason;
+    const double excess = excessAt(metRate, solved, reason);
     if (!solved) {
-      problem = unsolvedLine(metRate, solution);
+      problem = unsolvedLine(metRate, reason);
       return false;
     }
     if (meetsTargets(excess)) break;
@@ -92,17 +92,17 @@ bool searchDeviceRate(const TextbookModel& model, const SolveTargets& targets, i
     rates[static_cast<std::size_t>(i)] =
         search.lowest * std::exp2(static_cast<double>(i) / kGridPerDoubling);
   }
-  std::vector<ExactSolution> solutions;
-  solveAtRates(searched, rates, threads, solutions);
+  std::vector<RateProbe> probes(rates.size());
+  runOnThreads(rates.size(), threads, [&](std::size_t i) { probes[i] = probe(rates[i]); });
   search.solves += points;
   int lastMissed = -1;
   search.grid.resize(rates.size());
   for (std::size_t i = 0; i < rates.size(); ++i) {
-    if (!solutions[i].solved) {
-      problem = unsolvedLine(rates[i], solutions[i]);
+    if (!probes[i].solved) {
+      problem = unsolvedLine(rates[i], probes[i].reason);
       return false;
     }
-    search.grid[i] = RateGridPoint{rates[i], targetExcess(solutions[i], model.sourceRate, targets)};
+    search.grid[i] = RateGridPoint{rates[i], probes[i].excess};
     if (!meetsTargets(search.grid[i].excess)) lastMissed = static_cast<int>(i);
   }
   if (lastMissed == points - 1) {  // met at a doubling, missed again above: the grid is one rate short
@@ -127,14 +127,14 @@ bool searchDeviceRate(const TextbookModel& model, const SolveTargets& targets, i
     } else {
       bool failed = false;
       double failedRate = 0.0;
-      ExactSolution failure;
+      std::string failure;
       auto f = [&](double rate) {
         bool solved = false;
-        ExactSolution solution;
-        const double excess = excessAt(rate, solved, solution);
+        std::string reason;
+        const double excess = excessAt(rate, solved, reason);
         if (!solved && !failed) {
           failed = true;
-          failure = solution;
+          failure = reason;
           failedRate = rate;
         }
         return solved ? excess : 0.0;
@@ -151,15 +151,32 @@ bool searchDeviceRate(const TextbookModel& model, const SolveTargets& targets, i
       answer = bracket.second;
     }
   }
+  search.rate = answer;
+  return true;
+}
+
+bool searchDeviceRate(const TextbookModel& model, const SolveTargets& targets, int threads, RateSearch& search,
+                      std::string& problem) {
+  // P is the same in both orders; only a target for M needs the model's own.
+  TextbookModel searched = model;
+  if (!targets.hasM) searched.order = QueueOrder::fifo;
+  const RateProber probe = [&](double rate) {
+    TextbookModel at = searched;
+    at.deviceRate = rate;
+    ExactSolution solution;
+    solveTextbookModel(at, solution);
+    return RateProbe{solution.solved, solution.solved ? targetExcess(solution, model.sourceRate, targets) : NAN,
+                     solution.reason};
+  };
+  if (!searchRateBy(lowestDeviceRate(model), probe, threads, search, problem)) return false;
 
   // The values at the answer, in the model's own order.
-  search.rate = answer;
   TextbookModel at = model;
-  at.deviceRate = answer;
+  at.deviceRate = search.rate;
   solveTextbookModel(at, search.solution);
   ++search.solves;
   if (!search.solution.solved) {
-    problem = unsolvedLine(answer, search.solution);
+    problem = unsolvedLine(search.rate, search.solution.reason);
     return false;
   }
   return true;

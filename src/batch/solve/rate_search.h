@@ -22,6 +22,7 @@
 // own order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,30 @@ struct RateSearch {
   std::vector<RateGridPoint> grid;  // ascending, from the lowest rate to the top of the grid
 };
 
+// What the search learns at one device rate: whether the model could be
+// solved there (and if not, why, in `reason`) and its targetExcess.
+struct RateProbe {
+  bool solved;
+  double excess;
+  std::string reason;
+};
+// Solves the model at a device rate; called from several threads at once.
+using RateProber = std::function<RateProbe(double rate)>;
+
+// Steps 1 to 3 above for any model `probe` solves, from `lowest` (the
+// slowest rate it takes): fills every field of `search` but `solution`,
+// the answer in search.rate. False with one line in `problem` when a rate
+// the search needs cannot be solved.
+bool searchRateBy(double lowest, const RateProber& probe, int threads, RateSearch& search, std::string& problem);
+
 // Solves `model` (its device rate is ignored) for the smallest rate meeting
 // `targets`, evaluating the grid on up to `threads` threads. False with one
 // line in `problem` when a rate the search needs cannot be solved.
 bool searchDeviceRate(const TextbookModel& model, const SolveTargets& targets, int threads, RateSearch& search,
                       std::string& problem);
+
+// Runs work(0) .. work(count - 1), each once, on up to `threads` threads.
+void runOnThreads(std::size_t count, int threads, const std::function<void(std::size_t)>& work);
 
 // Solves `model` at each of `rates` (each solution on its own, `threads` at
 // a time): solutions[i] is at rates[i].

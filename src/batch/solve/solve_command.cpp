@@ -16,6 +16,10 @@
 #include "batch/solve/solve_json.h"
 #include "batch/solve/solve_report.h"
 #include "batch/solve/solve_text.h"
+#include "batch/solve/variant_estimate.h"
+#include "batch/solve/variant_search.h"
+#include "batch/solve/variant_simulation.h"
+#include "batch/variant_sweep.h"
 #include "textbook/settings.h"
 
 namespace {
@@ -34,6 +38,50 @@ bool solveExactly(const BatchOptions& options, int threads, SolveOutcome& outcom
     return searchCapacity(modelOf(options, options.solve.rate), outcome.targets, outcome.capacity, problem);
   }
   return searchDeviceRate(modelOf(options, 1.0), outcome.targets, threads, outcome.rate, problem);
+}
+
+// A variant with exact values, before anything is written.
+bool solveVariantExactly(const BatchOptions& options, int threads, SolveOutcome& outcome, std::string& problem) {
+  outcome.exact = true;
+  if (outcome.question == SolveQuestion::capacity) {
+    outcome.capacityRate = options.solve.rate;
+    return searchVariantCapacity(atDeviceRate(options.variant, options.solve.rate), outcome.targets,
+                                 outcome.variantCapacity, problem);
+  }
+  return searchVariantRate(options.variant, outcome.targets, threads, outcome.rate, outcome.variantSolution, problem);
+}
+
+VariantReplicas replicasOf(const BatchOptions& options, int replications, int threads) {
+  return VariantReplicas{replications, runSeedOf(options), options.textbook.precision, options.maxEvents, threads};
+}
+
+// A variant without exact values, by simulation: on the grid of rates, or
+// over the capacities at --rate.
+bool estimateVariant(const BatchOptions& options, int threads, SolveOutcome& outcome, std::string& problem) {
+  outcome.exact = false;
+  outcome.runSeed = runSeedOf(options);
+  const VariantReplicas how = replicasOf(options, options.replications, threads);
+  if (outcome.question == SolveQuestion::capacity) {
+    outcome.capacityRate = options.solve.rate;
+    outcome.variantGrid.sources = options.variant.sourceCount;
+    outcome.variantGrid.replications = options.replications;
+    if (!estimateVariantCapacity(options.variant, options.solve.rate, how, outcome.targets, outcome.variantGrid.steps,
+                                 problem)) {
+      return false;  // an empty problem: stopped by a signal
+    }
+    outcome.gridStep = static_cast<int>(outcome.variantGrid.steps.size());
+    return true;
+  }
+  if (!estimateVariantRate(options.variant, variantSweepRates(options), how, outcome.targets, outcome.variantGrid,
+                           outcome.gridStep)) {
+    return false;
+  }
+  if (outcome.gridStep == 0) {
+    problem = problemLine("--solve rate: the targets are not met by the upper 95% bounds at --to " +
+                          storedRealText(options.params.rateTo) + "; give a larger --to");
+    return false;
+  }
+  return true;
 }
 
 // The program's model on its grid, in the --out folder, which is this run's
@@ -65,23 +113,41 @@ bool solveOnGrid(const BatchOptions& options, int jobs, FolderLock& lock, SolveO
 
 int runSolve(const BatchOptions& options) {
   const int threads = options.jobs > 0 ? options.jobs : availableProcessors();
+  const bool variant = !options.modelFile.empty();
   const bool textbook = options.model == SweepModel::textbook;
+  // Answered before anything is written: the textbook model and a variant with exact values.
+  const bool exact = variant ? variantHasExactSolution(options.variant) : textbook;
+  // Replications in folders of --out: the program's model.
+  const bool program = !textbook;
+  const bool summaryCsv = program || (variant && !exact && options.solve.question == SolveQuestion::rate);
   SolveOutcome outcome{};
   outcome.question = options.solve.question;
   outcome.targets = targetsOf(options.solve);
+  outcome.variant = variant;
 
   FolderLock lock{-1};  // the program model's --out, held to the end
   CommandSteps command;
   command.outputs = {kSolveJsonName};
-  if (!textbook) command.outputs.push_back(kSummaryCsvName);
+  if (summaryCsv) command.outputs.push_back(kSummaryCsvName);
   command.charts = false;
   command.check = [&](std::string& problem) {
     outcome.started = std::chrono::system_clock::now();
-    return !textbook || solveExactly(options, threads, outcome, problem);
+    if (!exact) return true;
+    return variant ? solveVariantExactly(options, threads, outcome, problem)
+                   : solveExactly(options, threads, outcome, problem);
   };
   command.run = [&](const BatchSession&, std::string& problem) {
-    if (!textbook) return solveOnGrid(options, std::min(threads, options.replications), lock, outcome, problem);
-    if (options.solve.verify > 0) {
+    if (program) return solveOnGrid(options, std::min(threads, options.replications), lock, outcome, problem);
+    if (!exact) return estimateVariant(options, threads, outcome, problem);
+    if (options.solve.verify > 0 && variant) {
+      VariantModel model = options.variant;
+      if (outcome.question == SolveQuestion::capacity) model.capacity = answerCapacity(outcome);
+      if (!simulateVariantAt(model, answerRate(outcome), replicasOf(options, options.solve.verify, threads),
+                             outcome.variantVerification)) {
+        return false;  // stopped by a signal
+      }
+      outcome.verified = true;
+    } else if (options.solve.verify > 0) {
       TextbookModel model = modelOf(options, answerRate(outcome));
       if (outcome.question == SolveQuestion::capacity) model.capacity = outcome.capacity.capacity;
       verifyBySimulation(model, options.textbook.precision, options.maxEvents, options.solve.verify,
@@ -95,9 +161,13 @@ int runSolve(const BatchOptions& options) {
     std::string json;
     formatSolveJson(options, outcome, json);
     if (!writeOutputFile(kSolveJsonName, json, problem)) return false;
-    if (textbook) return true;
+    if (!summaryCsv) return true;
     std::string csv;
-    formatSummaryCsv(outcome.summary, nullptr, csv);
+    if (variant) {
+      formatVariantSummaryCsv(outcome.variantGrid, nullptr, csv);
+    } else {
+      formatSummaryCsv(outcome.summary, nullptr, csv);
+    }
     return writeOutputFile(kSummaryCsvName, csv, problem);
   };
   command.report = [&](ReportData& report) { reportFromSolve(options, outcome, threads, report); };
@@ -108,8 +178,10 @@ int runSolve(const BatchOptions& options) {
   };
   command.close = [&] {
     unlockFolder(lock);
-    if (textbook) {
-      std::fprintf(stderr, "%s is in %s\n", kSolveJsonName, options.outDir.c_str());
+    if (!program) {
+      std::fprintf(stderr, "%s%s %s in %s\n", kSolveJsonName,
+                   summaryCsv ? (std::string(" and ") + kSummaryCsvName).c_str() : "", summaryCsv ? "are" : "is",
+                   options.outDir.c_str());
       return 0;
     }
     std::fprintf(stderr, "%d replications (%d failed); %s, %s and their folders are in %s\n", options.replications,

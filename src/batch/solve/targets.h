@@ -7,6 +7,7 @@
 #include "batch/solve/solve_settings.h"
 #include "platform/one_based.h"
 #include "theory/exact_solution.h"
+#include "theory/variant_solution.h"
 
 struct SolveTargets {
   double P;     // every P_k at most this
@@ -22,4 +23,7 @@ SolveTargets targetsOf(const SolveSettings& settings);
 // 0, which is below any target the options take.
 double targetExcess(const ExactSolution& solution, const OneBased<double, 3>& sourceRate,
                     const SolveTargets& targets);
+// The same over every source of a variant (a model file's sources are all
+// on); NaN when a value is not a finite number.
+double targetExcess(const VariantSolution& solution, const SolveTargets& targets);
 inline bool meetsTargets(double excess) { return excess <= 0.0; }

@@ -266,6 +266,25 @@ std::string studyJsonHead(const Study& study) {
 
 }  // namespace
 
+bool startStudyRecord(const Study& study, std::string& problem) {
+  if (!variantStudy(study)) return true;
+  // Written beside, then linked in: link never replaces a study.json that
+  // another process (a merge) has written meanwhile.
+  Stream record{};
+  if (!beginStream(kStudyJsonName, record, problem)) return false;
+  put(record, studyJsonHead(study) + "],\n  \"units\": \"not merged yet\"\n}\n");
+  bool linked = record.ok && ::fsync(record.file.fd) == 0;
+  const int error = linked && ::link(record.file.temporary.c_str(), kStudyJsonName) != 0 ? errno : 0;
+  linked = linked && (error == 0 || error == EEXIST);
+  if (!linked) {
+    problem = record.ok ? problemLine("could not write " + std::string(kStudyJsonName) + ": " +
+                                      std::strerror(error != 0 ? error : errno))
+                        : record.problem;
+  }
+  abandonOutput(record.file);
+  return linked;
+}
+
 int mergeStudy(const Study& study, bool report, MergeTally& tally) {
   tally = MergeTally{};
   StudyReport studyReport;

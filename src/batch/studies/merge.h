@@ -28,6 +28,14 @@ struct MergeTally {
 // The header of study.csv.
 extern const char* const kStudyCsvHeader;
 
+// Before any unit of a study of model files runs: when the study's folder
+// (the current folder) has no study.json yet, writes one with the study's
+// values and model files and no scenarios ("units": "not merged yet"), so
+// that a model file changed before the first merge is noticed too; an
+// existing study.json is never replaced here. False, with one line in
+// `problem`, when it cannot be written.
+bool startStudyRecord(const Study& study, std::string& problem);
+
 // Merges the study with its folder as the current folder; returns the exit
 // status: 0, 1 when an output could not be written, 3 when a unit is not
 // complete.

@@ -260,6 +260,13 @@ int runStudyCommand(int argc, const char* const* argv) {
     return kBatchRefused;
   }
   const std::string outDir = absolutePath(".");
+  const bool runsUnits = request.action == StudyAction::run ||
+                         (request.action == StudyAction::unit && request.unit <= unitCount(study)) ||
+                         (request.action == StudyAction::slurm && !request.dryRun);
+  if (runsUnits && !startStudyRecord(study, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kBatchWriteFailed;
+  }
   switch (request.action) {
     case StudyAction::unit:
       return runStudyUnit(study, request.unit);

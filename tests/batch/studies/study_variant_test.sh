@@ -2,9 +2,9 @@
 # A study of two model files' variants through the whole command: every
 # value of study.csv against the M/M/1/K closed forms (the exact columns to
 # 1e-9, the simulated ones within four of their half-widths), the same
-# study.csv unit by unit, the report of a four-source variant, and a model
-# file changed under a finished study refused in one line before anything
-# runs.
+# study.csv unit by unit and through GNU parallel, the report of a
+# four-source variant, and a model file changed under a study (finished, or
+# stopped before its first merge) refused in one line before anything runs.
 # Usage: study_variant_test.sh SMO_BATCH
 set -euo pipefail
 batch="$1"
@@ -89,6 +89,15 @@ done
 if command -v xmllint >/dev/null 2>&1; then xmllint --noout byunit/report.html || fail "report.html does not parse"; fi
 [ "$(head -c 5 byunit/report.pdf)" = "%PDF-" ] || fail "report.pdf is not a PDF"
 grep -q '"modelFiles"' local/study.json || fail "study.json does not record the model files"
+! grep -q "not merged yet" byunit/study.json || fail "the merge did not replace the first record in study.json"
+
+# GNU parallel runs the same units: the same study.csv.
+if command -v parallel >/dev/null 2>&1; then
+  "$batch" --study study/s.json --out par --units |
+    parallel -j 3 "$batch" --study study/s.json --out par --unit {} 2>par.log || fail "parallel: status $?"
+  "$batch" --study study/s.json --out par --merge 2>>par.log || fail "--merge after parallel: status $?"
+  cmp local/study.csv par/study.csv || fail "GNU parallel gave another study.csv"
+fi
 
 # Nothing left: a rerun runs nothing. A model file changed under the
 # finished study: every command refuses it in one line, before anything
@@ -108,6 +117,17 @@ for command in "" "--status" "--units" "--merge" "--unit 1" "--slurm --dry-run";
     fail "${command:-a run}: $(cat changed.log)"
 done
 find local -type f | sort | xargs md5sum | cmp - before.md5 || fail "a refused command changed the study's folder"
+# Before the first merge too: the first unit's run records the model files.
+cp two.json.kept study/models/two.json
+"$batch" --study study/s.json --out early --unit 1 2>early.log || fail "--unit 1 of a new folder: $(cat early.log)"
+grep -q "not merged yet" early/study.json && grep -q '"modelFiles"' early/study.json ||
+  fail "the first unit did not record the model files: $(head -c 300 early/study.json)"
+sed -i 's/"capacity": 3/"capacity": 5/' study/models/two.json
+status=0
+"$batch" --study study/s.json --out early 2>changed.log || status=$?
+[ "$status" -eq 2 ] && grep -q "has changed since this study's units ran" changed.log ||
+  fail "a model file changed before the first merge: status $status, $(cat changed.log)"
+[ "$(find early -name results.csv | wc -l)" -eq 1 ] || fail "a refused study ran units"
 # Put back, the study is whole again.
 cp two.json.kept study/models/two.json
 "$batch" --study study/s.json --out local 2>back.log || fail "the file put back: status $?"
