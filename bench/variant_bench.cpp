@@ -2,7 +2,8 @@
 // today's three-source engine (textbook/engine.h) on the default system:
 // sources of Erlang-3 intervals at phase rates 100, 101, 92, device rate
 // 100, four places, last-in first-out; then the same sources under other
-// variants. Bare event steps, no display, seed 1.
+// variants, and 16 Poisson and 16 Erlang-3 sources. Bare event steps, no
+// display, seed 1.
 //
 //   variant_bench [events]      (default 20000000)
 //
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     const char* name;
     VariantModel model;
   };
-  Case cases[6];
+  Case cases[7];
   cases[0] = {"default system, general engine", defaultVariant()};
   cases[1] = {"exponential service", defaultVariant()};
   cases[1].model.service = exponentialDistribution(0.01);
@@ -80,13 +81,15 @@ int main(int argc, char** argv) {
   cases[5].model.sourceCount = 16;
   for (int k = 1; k <= 16; ++k) cases[5].model.interval[k] = exponentialDistribution(16.0 / 100.0);
   cases[5].model.service = exponentialDistribution(0.01);
+  cases[6] = {"16 erlang-3 sources, exp. service", cases[5].model};
+  for (int k = 1; k <= 16; ++k) cases[6].model.interval[k] = erlangDistribution(3, 16.0 / 100.0);
 
   double today = 0;
-  double best[6] = {};
+  double best[7] = {};
   for (int round = 0; round < 3; ++round) {
     const double t = todayRate(events);
     today = t > today ? t : today;
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < 7; ++c) {
       const double r = variantRate(cases[c].model, events);
       best[c] = r > best[c] ? r : best[c];
     }
@@ -94,6 +97,6 @@ int main(int argc, char** argv) {
   std::printf("bare event steps, %llu events each, seed 1\n", static_cast<unsigned long long>(events));
   std::printf("%-44s %14s %8s\n", "", "events/s", "ratio");
   std::printf("%-44s %14.0f %8.3f\n", "today's engine, default system", today, 1.0);
-  for (int c = 0; c < 6; ++c) std::printf("%-44s %14.0f %8.3f\n", cases[c].name, best[c], best[c] / today);
+  for (int c = 0; c < 7; ++c) std::printf("%-44s %14.0f %8.3f\n", cases[c].name, best[c], best[c] / today);
   return 0;
 }

@@ -9,6 +9,10 @@ namespace {
 
 constexpr double kIdle = std::numeric_limits<double>::infinity();
 
+// Up to this many arrival streams the earliest is found by looking through
+// them all; above, on a winner tree.
+constexpr int kStreamsLookedThrough = 4;
+
 inline int ring(int i, int capacity) { return i >= capacity ? i - capacity : i; }
 
 // An index in [0, n) from the top 32 bits of a random word times n: each as
@@ -187,7 +191,8 @@ void whenFull(int source, VariantRun& run) {
   place<B>(source, run);
 }
 
-// The earliest next arrival, kept so that a service end needs no search.
+// The earliest next arrival, kept so that a service end needs no search:
+// by looking through the streams (a few), or on the winner tree (many).
 inline void findNextArrival(VariantRun& run) {
   const int n = run.streamCount;
   int k = 0;
@@ -201,6 +206,52 @@ inline void findNextArrival(VariantRun& run) {
     t = a < t ? a : t;
   }
   run.nextStream = k;
+}
+
+// The tree's leaves are the streams (padded to a power of two with streams
+// that never arrive); a node holds the earlier of its children's winners,
+// the lower stream on a tie, as looking through them would choose. Times
+// are compared by their bits: for times of 0 and above (and infinity) the
+// bits as unsigned integers are in the times' order, so a tie rule is one
+// addition and the selections are integer ones. Only stream j's time
+// changed, so only its path to the root is played again.
+inline std::uint64_t timeKey(double t) { return std::bit_cast<std::uint64_t>(t); }
+
+inline void replayFrom(int j, VariantRun& run) {
+  int node = run.leaves + j;
+  int w = j;
+  std::uint64_t kw = timeKey(run.nextArrival[j]);
+  run.winnerKey[node] = kw;
+  while (node > 1) {
+    const int other = run.winner[node ^ 1];
+    const std::uint64_t ko = run.winnerKey[node ^ 1];
+    // The other is the left child when this one is the right (node odd):
+    // then it wins a tie.
+    const std::uint64_t otherWins = -static_cast<std::uint64_t>(ko < kw + static_cast<std::uint64_t>(node & 1));
+    w ^= (w ^ other) & static_cast<int>(otherWins);
+    kw ^= (kw ^ ko) & otherWins;
+    node >>= 1;
+    run.winner[node] = static_cast<std::uint8_t>(w);
+    run.winnerKey[node] = kw;
+  }
+  run.nextStream = w;
+}
+
+void buildWinnerTree(VariantRun& run) {
+  int leaves = 1;
+  while (leaves < run.streamCount) leaves *= 2;
+  run.leaves = leaves;
+  for (int j = run.streamCount; j < leaves; ++j) run.nextArrival[j] = kIdle;
+  for (int j = 0; j < leaves; ++j) {
+    run.winner[leaves + j] = static_cast<std::uint8_t>(j);
+    run.winnerKey[leaves + j] = timeKey(run.nextArrival[j]);
+  }
+  for (int node = leaves - 1; node >= 1; --node) {
+    const bool right = run.winnerKey[2 * node + 1] < run.winnerKey[2 * node];
+    run.winner[node] = run.winner[2 * node + right];
+    run.winnerKey[node] = run.winnerKey[2 * node + right];
+  }
+  run.nextStream = run.winner[1];
 }
 
 // The source of an arrival of the shared stream.
@@ -284,7 +335,7 @@ void setStreams(const VariantModel& model, VariantRun& run) {
 
 // One event of a realization whose discipline, buffer and shared stream are
 // D, B and Shared.
-template <Discipline D, VariantBuffer B, bool Shared>
+template <Discipline D, VariantBuffer B, bool Shared, bool Tree>
 void variantEvent(VariantRun& run) {
   const int j = run.nextStream;
   const double t = run.nextArrival[j];
@@ -313,7 +364,11 @@ void variantEvent(VariantRun& run) {
       whenFull<B>(k, run);
     }
     run.nextArrival[j] = t + run.intervalAhead[j];
-    findNextArrival(run);
+    if constexpr (Tree) {
+      replayFrom(j, run);
+    } else {
+      findNextArrival(run);
+    }
     run.intervalAhead[j] = drawSample(run.interval[j], run.random);
   }
 
@@ -322,33 +377,35 @@ void variantEvent(VariantRun& run) {
 }
 
 template <Discipline D, VariantBuffer B>
-VariantEventStep stepFor(bool shared) {
-  return shared ? variantEvent<D, B, true> : variantEvent<D, B, false>;
+VariantEventStep stepFor(bool shared, bool tree) {
+  if (tree) return shared ? variantEvent<D, B, true, true> : variantEvent<D, B, false, true>;
+  return shared ? variantEvent<D, B, true, false> : variantEvent<D, B, false, false>;
 }
 
 // The event step for the model, chosen once: the discipline and the buffer
 // are known in it, so an event takes no branch on them.
 VariantEventStep stepFor(const VariantRun& run) {
   const bool shared = run.pick.count != 0;
+  const bool tree = run.streamCount > kStreamsLookedThrough;
   switch (run.buffer) {
     case VariantBuffer::priority:
-      return stepFor<Discipline::priority, VariantBuffer::priority>(shared);
+      return stepFor<Discipline::priority, VariantBuffer::priority>(shared, tree);
     case VariantBuffer::unordered:
-      return stepFor<Discipline::random, VariantBuffer::unordered>(shared);
+      return stepFor<Discipline::random, VariantBuffer::unordered>(shared, tree);
     case VariantBuffer::ordered:
       break;
   }
   switch (run.model.discipline) {
     case Discipline::fifo:
-      return stepFor<Discipline::fifo, VariantBuffer::ordered>(shared);
+      return stepFor<Discipline::fifo, VariantBuffer::ordered>(shared, tree);
     case Discipline::lifo:
-      return stepFor<Discipline::lifo, VariantBuffer::ordered>(shared);
+      return stepFor<Discipline::lifo, VariantBuffer::ordered>(shared, tree);
     case Discipline::priority:
-      return stepFor<Discipline::priority, VariantBuffer::ordered>(shared);
+      return stepFor<Discipline::priority, VariantBuffer::ordered>(shared, tree);
     case Discipline::random:
       break;
   }
-  return stepFor<Discipline::random, VariantBuffer::ordered>(shared);
+  return stepFor<Discipline::random, VariantBuffer::ordered>(shared, tree);
 }
 
 }  // namespace
@@ -383,7 +440,11 @@ void startVariantRun(const VariantModel& model, std::uint64_t seed, VariantRun& 
   for (int j = 0; j < run.streamCount; ++j) run.nextArrival[j] = drawSample(run.interval[j], run.random);
   for (int j = 0; j < run.streamCount; ++j) run.intervalAhead[j] = drawSample(run.interval[j], run.random);
   run.serviceAhead = drawSample(run.service, run.random);
-  findNextArrival(run);
+  if (run.streamCount > kStreamsLookedThrough) {
+    buildWinnerTree(run);
+  } else {
+    findNextArrival(run);
+  }
   run.step = stepFor(run);
   run.renewals = 0;
   run.events = 0;

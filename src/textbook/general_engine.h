@@ -26,7 +26,8 @@
 // Poisson sources are one Poisson stream of the summed rate whose every
 // arrival belongs to source k with chance rate_k / the sum, independently
 // (picked by an alias table: one random word). Every other source is a
-// stream of its own. Running totals per source: arrivals, refusals,
+// stream of its own. The earliest of up to four streams is found by
+// looking through them, of more on a winner tree. Running totals per source: arrivals, refusals,
 // displacements, services, the time integral of its requests waiting and
 // the device's time on its requests.
 #pragma once
@@ -73,6 +74,11 @@ struct VariantRun {
   double intervalAhead[kMaxVariantSources];
   double serviceAhead;
   int nextStream;       // the stream whose arrival is the earliest
+  // The winner tree over more streams than are looked through: node 1 the
+  // root, node i's children 2i and 2i + 1, leaves + j stream j's leaf.
+  int leaves;
+  std::uint8_t winner[2 * kMaxVariantSources];
+  std::uint64_t winnerKey[2 * kMaxVariantSources];  // the winner's next arrival as bits
   double serviceEnd;    // infinity when idle
   double serviceStart;
   int inService;        // source index (0-based) of the request in service

@@ -112,32 +112,56 @@ TEST(GeneralEngine, EveryRequestIsAccountedFor) {
   }
 }
 
-// Poisson sources of rates 1 to 5 beside an Erlang one share one arrival
-// stream: over a long run each sends requests at its own rate (a Poisson
-// count, within 5 standard deviations), and of the shared stream's arrivals
-// each takes its share rate_k / 15 (a binomial count, the same bound).
-TEST(GeneralEngine, PoissonSourcesSendAtTheirOwnRates) {
-  VariantModel m{};
-  m.sourceCount = 6;
-  for (int k = 1; k <= 5; ++k) m.interval[k] = exponentialDistribution(1.0 / k);
-  m.interval[6] = erlangDistribution(3, 0.5);
-  m.service = exponentialDistribution(0.05);
-  m.capacity = 4;
-  m.discipline = Discipline::fifo;
-  m.whenFull = WhenFull::refuse;
-  static VariantRun run;
-  startVariantRun(m, 5, run);
-  while (run.events < 4'000'000) runVariantEvent(run);
-  double shared = 0;
-  for (int k = 0; k < 5; ++k) shared += static_cast<double>(run.totals.source[k].arrivals);
-  for (int k = 0; k < 6; ++k) {
-    SCOPED_TRACE(testing::Message() << "source " << k + 1);
-    const double arrivals = static_cast<double>(run.totals.source[k].arrivals);
-    const double expected = run.now / m.interval[k + 1].mean;
-    EXPECT_NEAR(arrivals, expected, 5 * std::sqrt(expected));
-    if (k < 5) {
-      const double p = (k + 1) / 15.0;
-      EXPECT_NEAR(arrivals, shared * p, 5 * std::sqrt(shared * p * (1 - p)));
+// Every source sends requests at its own rate over a long run (within 5
+// standard deviations of a Poisson count, which bounds these renewal
+// counts too) and model time never goes back, in two layouts of the
+// arrival streams: Poisson sources of rates 1 to 5 sharing one stream beside
+// an Erlang source (of the shared stream's arrivals each Poisson source also
+// takes its share rate_k / 15, a binomial count); and 12 sources of every
+// other kind, two constant ones of one interval (their arrivals tie), whose
+// earliest arrival is kept on the winner tree.
+TEST(GeneralEngine, SourcesSendAtTheirOwnRates) {
+  VariantModel shared{};
+  shared.sourceCount = 6;
+  for (int k = 1; k <= 5; ++k) shared.interval[k] = exponentialDistribution(1.0 / k);
+  shared.interval[6] = erlangDistribution(3, 0.5);
+  VariantModel many{};
+  many.sourceCount = 12;
+  for (int k = 1; k <= 12; ++k) {
+    const double mean = 0.5 + 0.25 * k;
+    switch (k % 4) {
+      case 0: many.interval[k] = erlangDistribution(2 + k / 4, mean); break;
+      case 1: many.interval[k] = hyperexponentialDistribution(mean, 1.5); break;
+      case 2: many.interval[k] = uniformDistribution(0.5 * mean, 1.5 * mean); break;
+      default: many.interval[k] = constantDistribution(1.7); break;
+    }
+  }
+  for (VariantModel* m : {&shared, &many}) {
+    SCOPED_TRACE(testing::Message() << m->sourceCount << " sources");
+    m->service = exponentialDistribution(0.05);
+    m->capacity = 4;
+    m->discipline = Discipline::fifo;
+    m->whenFull = WhenFull::refuse;
+    static VariantRun run;
+    startVariantRun(*m, 5, run);
+    bool forward = true;
+    while (run.events < 4'000'000) {
+      const double before = run.now;
+      runVariantEvent(run);
+      forward = forward && run.now >= before;
+    }
+    EXPECT_TRUE(forward);
+    double fromShared = 0;
+    for (int k = 0; k < 5; ++k) fromShared += static_cast<double>(run.totals.source[k].arrivals);
+    for (int k = 0; k < m->sourceCount; ++k) {
+      SCOPED_TRACE(testing::Message() << "source " << k + 1);
+      const double arrivals = static_cast<double>(run.totals.source[k].arrivals);
+      const double expected = run.now / m->interval[k + 1].mean;
+      EXPECT_NEAR(arrivals, expected, 5 * std::sqrt(expected) + 1);
+      if (m == &shared && k < 5) {
+        const double p = (k + 1) / 15.0;
+        EXPECT_NEAR(arrivals, fromShared * p, 5 * std::sqrt(fromShared * p * (1 - p)));
+      }
     }
   }
 }

@@ -3,7 +3,9 @@
 
 double answerRate(const SolveOutcome& outcome) {
   if (outcome.question == SolveQuestion::capacity) return outcome.capacityRate;
-  if (!outcome.exact && outcome.variant) return outcome.variantGrid.steps[static_cast<std::size_t>(outcome.gridStep - 1)].rate;
+  if (!outcome.exact && outcome.variant) {
+    return outcome.variantGrid.steps[static_cast<std::size_t>(outcome.gridStep - 1)].rate;
+  }
   if (!outcome.exact) return outcome.summary.step[outcome.gridStep].rate.value();
   return outcome.rate.rate;
 }

@@ -66,20 +66,24 @@ std::string variantValuesText(const VariantSolution& solution) {
 // The same of simulated means with their 95% half-widths.
 std::string variantMeansText(const VariantSummaryStep& step) {
   std::string text;
-  for (std::size_t k = 0; k < step.P.size(); ++k) text += (k == 0 ? "P" : ", P") + std::to_string(k + 1) + " " + meanText(step.P[k]);
-  for (std::size_t k = 0; k < step.M.size(); ++k) text += (k == 0 ? "; M" : ", M") + std::to_string(k + 1) + " " + meanText(step.M[k]);
+  for (std::size_t k = 0; k < step.P.size(); ++k) {
+    text += (k == 0 ? "P" : ", P") + std::to_string(k + 1) + " " + meanText(step.P[k]);
+  }
+  for (std::size_t k = 0; k < step.M.size(); ++k) {
+    text += (k == 0 ? "; M" : ", M") + std::to_string(k + 1) + " " + meanText(step.M[k]);
+  }
   return text;
 }
 
 std::string placesText(int places) { return std::to_string(places) + (places == 1 ? " place" : " places"); }
 
-// "model file v.json: 2 sources, exponential service, 4 places, fifo, refuse"; the places
-// left out where they are the answer.
-std::string variantText(const BatchOptions& options, bool withPlaces) {
+// "model file v.json: 2 sources, exponential service, 4 places, fifo, refuse"
+// with `places` places; below 0 they are left out (where they are the answer).
+std::string variantText(const BatchOptions& options, int places) {
   const VariantModel& m = options.variant;
   return "model file " + nameText(options.modelFile) + ": " + std::to_string(m.sourceCount) +
          (m.sourceCount == 1 ? " source, " : " sources, ") + distributionName(m.service.kind) + " service, " +
-         (withPlaces ? placesText(m.capacity) + ", " : std::string()) + disciplineName(m.discipline) + ", " +
+         (places >= 0 ? placesText(places) + ", " : std::string()) + disciplineName(m.discipline) + ", " +
          whenFullName(m.whenFull);
 }
 
@@ -89,13 +93,13 @@ void formatVariantText(const BatchOptions& options, const SolveOutcome& outcome,
   if (outcome.exact && capacity) {
     const VariantCapacitySearch& c = outcome.variantCapacity;
     text = "smallest buffer with every " + targets + " at device rate " + rateText(outcome.capacityRate) + ": " +
-           placesText(c.capacity) + " (exact, " + variantText(options, false) + "); there " +
+           placesText(c.capacity) + " (exact, " + variantText(options, -1) + "); there " +
            variantValuesText(c.solution);
     if (c.hasBelow) text += "; at " + placesText(c.capacity - 1) + " " + variantValuesText(c.below);
   } else if (outcome.exact) {
     const RateSearch& r = outcome.rate;
     text = "smallest device rate with every " + targets + ": " + rateText(r.rate) + " (exact, " +
-           variantText(options, true) +
+           variantText(options, options.variant.capacity) +
            (r.metAtLowest ? "; met already at the slowest device the solution takes" : "") + "); there " +
            variantValuesText(outcome.variantSolution);
   } else if (capacity) {
@@ -104,14 +108,15 @@ void formatVariantText(const BatchOptions& options, const SolveOutcome& outcome,
     text = "smallest buffer with every " + targets + " by its upper 95% bound at device rate " +
            rateText(outcome.capacityRate) + ": " + placesText(answer) + " (a simulation estimate, " +
            std::to_string(outcome.variantGrid.replications) + " replications at each capacity from 0 to " +
-           std::to_string(answer) + " of " + variantText(options, false) + "); there " + variantMeansText(tried.back());
+           std::to_string(answer) + " of " + variantText(options, -1) + "); there " + variantMeansText(tried.back());
     if (answer > 0) text += "; at " + placesText(answer - 1) + " " + variantMeansText(tried[tried.size() - 2]);
   } else {
     const VariantSummaryStep& s = outcome.variantGrid.steps[static_cast<std::size_t>(outcome.gridStep - 1)];
     text = "first grid rate from which every " + targets + " by its upper 95% bound: " + rateText(s.rate) +
            " (a simulation estimate on the grid " + storedRealText(options.params.rateFrom) + " to " +
            storedRealText(options.params.rateTo) + " step " + storedRealText(options.params.rateStep) + ", " +
-           std::to_string(outcome.variantGrid.replications) + " replications of " + variantText(options, true) +
+           std::to_string(outcome.variantGrid.replications) + " replications of " +
+           variantText(options, options.variant.capacity) +
            (outcome.gridStep == 1 ? "; met already at --from, so the answer may lie below it" : "") + "); there " +
            variantMeansText(s);
   }
@@ -119,15 +124,17 @@ void formatVariantText(const BatchOptions& options, const SolveOutcome& outcome,
   if (!outcome.verified) return;
   const VariantSummaryStep& v = outcome.variantVerification;
   const VariantSolution& exact = answerVariantSolution(outcome);
+  const int places = capacity ? answerCapacity(outcome) : options.variant.capacity;
   text += "verified by " + std::to_string(v.P.empty() ? 0 : v.P[0].count) + " simulations of " +
-          variantText(options, !capacity) + " at device rate " + rateText(answerRate(outcome)) +
-          " (95% intervals" + (v.capped > 0 ? ", " + std::to_string(v.capped) + " ended at the event cap" : std::string()) +
-          "):\n";
+          variantText(options, places) + " at device rate " + rateText(answerRate(outcome)) + " (95% intervals" +
+          (v.capped > 0 ? ", " + std::to_string(v.capped) + " ended at the event cap" : std::string()) + "):\n";
   for (std::size_t k = 0; k < v.P.size(); ++k) {
-    text += "  source " + std::to_string(k + 1) + ": P " + meanText(v.P[k]) + " (exact " + valueText(exact.P[k], false) +
-            ", " + (insideInterval(v.P[k], exact.P[k]) ? "inside" : "OUTSIDE") + "); M " + meanText(v.M[k]) +
-            " (exact " + valueText(exact.M[k], false) + ", " + (insideInterval(v.M[k], exact.M[k]) ? "inside" : "OUTSIDE") +
-            ")\n";
+    const auto beside = [](const RunningMean& mean, double exact) {
+      return meanText(mean) + " (exact " + valueText(exact, false) + ", " +
+             (insideInterval(mean, exact) ? "inside" : "OUTSIDE") + ")";
+    };
+    text += "  source " + std::to_string(k + 1) + ": P " + beside(v.P[k], exact.P[k]) + "; M " +
+            beside(v.M[k], exact.M[k]) + "\n";
   }
 }
 
