@@ -2,7 +2,7 @@
 // (theory/variant_chain.h): the chain on levels (lifo, fifo displacing the
 // newest), the sparse chain (fifo on the total, priority on counts, lifo on
 // words for one source), and the embedded chain of constant service (on
-// words, counts, or the totals with tagged places for lifo). Each
+// words, counts, or the totals with tagged places). Each
 // solve is repeated for at least a fifth of a second (at least twice) and
 // the best time is printed with the states, P and M of source 1 and the
 // peak resident memory of the process so far; with "words", last-in
@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
   row("2 Poisson; constant; 40; priority", poisson(2, constant, 40, Discipline::priority), false);
   row("3 Erlang-3, 1 Poisson; constant; 7; lifo (embedded places)", model(4, constant, 7, lifo), false);
   row("3 Erlang-3, 1 Poisson; constant; 64; lifo displ. newest", model(4, constant, 64, lifo, WhenFull::displaceNewest),
+      false);
+  row("3 Erlang-3, 1 Poisson; constant; 64; fifo displ. newest", model(4, constant, 64, fifo, WhenFull::displaceNewest),
       false);
   VariantModel fourConstant = model(4, constant, 40, lifo);
   fourConstant.interval[4] = erlangDistribution(3, 10.0);

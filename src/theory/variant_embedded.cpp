@@ -155,15 +155,22 @@ void poissonWeights(double mean, std::vector<double>& weight, std::vector<double
 // One service from the start distributions in the rows of `v` (rows x N):
 // the state at D in `end`, and with `time` the time spent in each state
 // before D (the step matrix is `step`, the uniformization rate `rate`).
+// With `remaining`, also the integral over the service of the time left
+// of it while in each state: the integral of (D - u) e^(-rate u)
+// (rate u)^t / t! over [0, D] is the sum of tail[j] over j > t, over rate^2.
 void serviceSeries(const Eigen::SparseMatrix<double, Eigen::RowMajor>& step, const std::vector<double>& weight,
                    const std::vector<double>& tail, double rate, Eigen::MatrixXd v, Eigen::MatrixXd& end,
-                   Eigen::MatrixXd* time) {
+                   Eigen::MatrixXd* time, Eigen::MatrixXd* remaining = nullptr) {
   end.setZero(v.rows(), v.cols());
   if (time) time->setZero(v.rows(), v.cols());
+  if (remaining) remaining->setZero(v.rows(), v.cols());
   const int terms = static_cast<int>(weight.size());
+  std::vector<double> beyond(terms, 0.0);  // the sum of tail[j] over j > t
+  for (int t = terms - 2; t >= 0; --t) beyond[t] = beyond[t + 1] + tail[t + 1];
   for (int t = 0; t < terms; ++t) {
     end += weight[t] * v;
     if (time) *time += (tail[t] / rate) * v;
+    if (remaining) *remaining += (beyond[t] / (rate * rate)) * v;
     if (t + 1 < terms) v = v * step;
   }
 }
@@ -227,6 +234,7 @@ Eigen::SparseMatrix<double, Eigen::RowMajor> uniformizedStep(const VariantModel&
 // source's requests are displaced from the top (times the time there).
 struct PlaceTotals {
   std::vector<double> waiting, displaced;
+  std::vector<double> tailMoved;  // the chance a service ends with place K held by each source
 };
 
 // For every place i: one service from the stationary starts below i (a
@@ -243,11 +251,14 @@ void placesOfTheBuffer(const VariantModel& m, const SourcePhases& src, const std
   const bool displacing = m.whenFull == WhenFull::displaceNewest;
   totals.waiting.assign(n, 0.0);
   totals.displaced.assign(n, 0.0);
+  totals.tailMoved.assign(n, 0.0);
   auto at = [&](int row, int col) { return reduced[static_cast<std::size_t>(row) * starts + col]; };
   std::vector<double> leave(starts, 0.0);
   for (int s = 1; s < starts; ++s)
     for (int k = s - 1; k >= 0; --k) leave[s] += at(s, k);
-  for (int i = 1; i <= K; ++i) {
+  // First in, first out: only place K, the tail of a full buffer, is held
+  // by one request from its arrival to the end of that service.
+  for (int i = m.discipline == Discipline::fifo ? K : 1; i <= K; ++i) {
     const PlaceLabels labels{i, n, K};
     BufferSpace records;
     buildPlaceRecords(labels, displacing, records);
@@ -261,6 +272,8 @@ void placesOfTheBuffer(const VariantModel& m, const SourcePhases& src, const std
         for (int s = 0; s < S; ++s) totals.waiting[c] += time(0, labels.labelled(q, c) * S + s);
       if (i == K && displacing)
         for (int s = 0; s < S; ++s) totals.displaced[c] += time(0, labels.labelled(K, c) * S + s) * topArrivals[s];
+      if (i == K)
+        for (int s = 0; s < S; ++s) totals.tailMoved[c] += end(0, labels.labelled(K, c) * S + s);
     }
     if (i == K) break;  // place K is never held at a service start
     const int first = i * S;
@@ -316,8 +329,9 @@ bool embeddedChainSolvable(const VariantModel& m, std::string& reason) {
 }
 
 bool embeddedPlacesApply(const VariantModel& m) {
-  return m.sourceCount > 1 && m.capacity > 0 && m.discipline == Discipline::lifo &&
-         m.whenFull != WhenFull::displaceLowestPriority;
+  if (m.sourceCount < 2 || m.capacity < 1) return false;
+  if (m.discipline == Discipline::lifo) return m.whenFull != WhenFull::displaceLowestPriority;
+  return m.discipline == Discipline::fifo && m.whenFull == WhenFull::displaceNewest;
 }
 
 namespace {
@@ -339,7 +353,7 @@ void solveEmbedded(const VariantModel& m, bool words, VariantSolution& solution)
     if (!embeddedChainSolvable(m, solution.reason)) return;
   } else {
     VariantModel onWords = m;
-    onWords.discipline = Discipline::fifo;  // the same words, not the totals
+    onWords.whenFull = WhenFull::displaceLowestPriority;  // the same words, not the totals
     if (!embeddedChainSolvable(onWords, solution.reason)) return;
   }
   const int n = m.sourceCount;
@@ -408,8 +422,9 @@ void solveEmbedded(const VariantModel& m, bool words, VariantSolution& solution)
   // One service from the stationary start: its end and the time in each state.
   Eigen::MatrixXd startWeights = Eigen::MatrixXd::Zero(1, N);
   for (int x = 0; x < starts; ++x) startWeights(0, x) = stationary[x];
-  Eigen::MatrixXd time;
-  serviceSeries(P, weight, tail, lambda, std::move(startWeights), end, &time);
+  Eigen::MatrixXd time, remaining;
+  const bool fifoPlaces = places && m.discipline == Discipline::fifo;
+  serviceSeries(P, weight, tail, lambda, std::move(startWeights), end, &time, fifoPlaces ? &remaining : nullptr);
   const Eigen::RowVectorXd occupied = time.row(0);
   const Eigen::RowVectorXd ended = end.row(0);
   const int terms = static_cast<int>(weight.size());
@@ -424,13 +439,6 @@ void solveEmbedded(const VariantModel& m, bool words, VariantSolution& solution)
   const double cycle = D + idleTime;
   solution.U = D / cycle;
   solution.selfCheck = 0;
-  if (places) {
-    // The places' labels add up to the total waiting the chain of totals gives.
-    double total = 0, labelled = 0;
-    for (int y = 0; y < N; ++y) total += occupied[y] * (y / S);
-    for (int k = 0; k < n; ++k) labelled += placeTotals.waiting[k];
-    if (total > 0) solution.selfCheck = std::abs(labelled - total) / total;
-  }
   for (int k = 0; k < n; ++k) {
     double arrivals = idleArrivals[k], refused = 0, displaced = 0, waiting = 0;
     for (int y = 0; y < N; ++y) {
@@ -444,6 +452,17 @@ void solveEmbedded(const VariantModel& m, bool words, VariantSolution& solution)
       waiting = placeTotals.waiting[k];
       displaced = placeTotals.displaced[k];
     }
+    if (fifoPlaces) {
+      // First in, first out displacing the newest, from the arrivals' view:
+      // placed below place K (from q <= K - 2 waiting) a request is never
+      // displaced and waits the service's time left and q services; the tail
+      // of a full buffer (waiting above) waits, if the service ends first,
+      // K - 1 services more.
+      const int K = m.capacity;
+      for (int y = 0; y < (K - 1) * S; ++y)
+        waiting += rates.arrival[k][y] * (remaining(0, y) + (y / S) * D * occupied[y]);
+      waiting += (K - 1) * D * placeTotals.tailMoved[k];
+    }
     const double lambdaK = 1.0 / m.interval[k + 1].mean;
     solution.arrivalRate[k] = arrivals / cycle;
     solution.refusalRate[k] = refused / cycle;
@@ -455,6 +474,13 @@ void solveEmbedded(const VariantModel& m, bool words, VariantSolution& solution)
     const double admitted = lambdaK - solution.refusalRate[k];
     const double served = admitted - solution.displacedRate[k];
     solution.T[k] = admitted > 0 ? (solution.L[k] + served * D) / admitted : 0.0;
+  }
+  if (places) {
+    // The sources' waiting adds up to the total waiting of the chain of totals.
+    double total = 0, bySource = 0;
+    for (int y = 0; y < N; ++y) total += occupied[y] * (y / S) / cycle;
+    for (int k = 0; k < n; ++k) bySource += solution.L[k];
+    if (total > 0) solution.selfCheck = std::max(solution.selfCheck, std::abs(bySource - total) / total);
   }
   solution.iterations = terms;
   solution.solved = true;

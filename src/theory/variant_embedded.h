@@ -6,9 +6,9 @@
 // then the buffer's configuration (theory/variant_buffer.h) after the
 // request going into service has left it, and the phase of every source;
 // from one service start to the next it is a Markov chain. Last-in
-// first-out refusing or displacing the newest (two or more sources, at
-// least one place) holds only the total waiting, and follows each source's
-// waiting by the tagged places of the buffer (step 5).
+// first-out refusing or displacing the newest, and first-in first-out
+// displacing the newest (two or more sources, at least one place), hold
+// only the total waiting, and follow each source by tagged places (step 5).
 //  1. One service: for the fixed time D the buffer and the phases form a
 //     continuous-time chain with no service events (each arrival is placed,
 //     refused or displaces, as the rule says). Its state at D is a sum of
@@ -36,9 +36,14 @@
 //     chain of starts as the state reduction left it and back-substituted
 //     over the starts at or above i (a service begun there holds place i
 //     for its whole length). Place K's series also gives whose request a
-//     newcomer displaces. Cost: capacity vector series and a fold and
-//     back-substitution per place and source, against sources^capacity
-//     words.
+//     newcomer displaces: the last one placed, the top of the stack or the
+//     tail of the queue. First-in first-out needs only place K, and takes M
+//     from the arrivals' view: placed below K a request is never displaced
+//     and waits the service's time left (one more series moment) and a
+//     service per request ahead; the tail of a full buffer waits until it
+//     is displaced or, if the service ends first, K - 1 services more.
+//     Cost: capacity vector series and a fold and back-substitution per
+//     place and source, against sources^capacity words.
 //
 // Accuracy. The Poisson series is cut where what is left is below 1e-16,
 // so probabilities are exact to about 1e-16 absolute: a P far below that
@@ -70,10 +75,10 @@ double embeddedChainStates(const VariantModel& model);
 // phase-type sources, within the limits); if not, one line why.
 bool embeddedChainSolvable(const VariantModel& model, std::string& reason);
 void solveEmbeddedChain(const VariantModel& model, VariantSolution& solution);
-// Last-in first-out refusing or displacing the newest, two or more sources,
-// at least one place: the chain of service starts on the total waiting,
-// each source's waiting by the tagged places of the buffer (see
-// variant_embedded.cpp's placesOfTheBuffer) instead of the word of sources.
+// Last-in first-out refusing or displacing the newest, or first-in
+// first-out displacing the newest, two or more sources, at least one place:
+// the chain of service starts on the total waiting, each source followed by
+// the tagged places of the buffer (step 5) instead of the word of sources.
 bool embeddedPlacesApply(const VariantModel& model);
 // The same chain on the word of sources whatever the rule: the second
 // method the places are checked against.

@@ -203,7 +203,10 @@ TEST(GeneralEngine, ExactValuesLieInsideTheIntervals) {
        poisson(3, 1.0, erlangDistribution(2, 1.0), 6, Discipline::lifo, WhenFull::displaceNewest)},
       {"Erlang source, H2 service, fifo, displace newest, 6 places (on levels)",
        poisson(3, 1.0, hyperexponentialDistribution(1.0, 1.5), 6, Discipline::fifo, WhenFull::displaceNewest)},
+      {"Erlang source, constant service, fifo, displace newest, 5 places (embedded, places)",
+       poisson(3, 1.0, constantDistribution(1.0), 5, Discipline::fifo, WhenFull::displaceNewest)},
   };
+  cases[11].model.interval[1] = erlangDistribution(3, 2.0);
   cases[8].model.interval[2] = erlangDistribution(2, 3.0);
   cases[9].model.interval[1] = erlangDistribution(3, 2.0);
   cases[9].model.interval[3] = erlangDistribution(2, 4.0);

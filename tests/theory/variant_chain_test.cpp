@@ -416,18 +416,27 @@ TEST(VariantEmbeddedChain, MatchesTodaysSolverOnTheThreeSourceModel) {
 }
 
 // Last-in first-out with constant service on the chain of totals, each
-// source's waiting by the tagged places, against the same chain on the
-// word of sources; renewal sources that are not Poisson, a service from
-// short to longer than the mean interval, refusing or displacing the newest.
+// source's waiting by the tagged places (and first-in first-out displacing
+// the newest, by the tail's label and the arrivals' view), against the same
+// chain on the word of sources; renewal sources that are not Poisson, a
+// service from short to longer than the mean interval.
 TEST(VariantEmbeddedChain, PlacesMatchTheWordsOfSources) {
   const struct Row {
     int capacity;
     double D;
   } rows[] = {{1, 1.0}, {2, 3.0}, {4, 1.2}, {5, 0.5}};
-  for (WhenFull full : {WhenFull::refuse, WhenFull::displaceNewest}) {
+  const struct Rule {
+    Discipline discipline;
+    WhenFull full;
+  } rules[] = {{Discipline::lifo, WhenFull::refuse},
+               {Discipline::lifo, WhenFull::displaceNewest},
+               {Discipline::fifo, WhenFull::displaceNewest}};
+  for (const Rule& rule : rules) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(testing::Message() << whenFullName(full) << ", capacity " << row.capacity << ", D " << row.D);
-      VariantModel m = poissonModel({0.3, 0.2, 0.25}, constantDistribution(row.D), row.capacity, Discipline::lifo, full);
+      SCOPED_TRACE(testing::Message() << disciplineName(rule.discipline) << ", " << whenFullName(rule.full)
+                                      << ", capacity " << row.capacity << ", D " << row.D);
+      VariantModel m = poissonModel({0.3, 0.2, 0.25}, constantDistribution(row.D), row.capacity, rule.discipline,
+                                    rule.full);
       m.interval[1] = erlangDistribution(3, 1 / 0.3);
       m.interval[2] = hyperexponentialDistribution(1 / 0.2, 2.0);
       ASSERT_TRUE(embeddedPlacesApply(m));
