@@ -5,16 +5,7 @@
 
 #include "batch/messages.h"
 #include "batch/solve/program_grid.h"
-
-namespace {
-
-std::string numberText(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", x);
-  return text;
-}
-
-}  // namespace
+#include "batch/solve/solve_text.h"
 
 bool estimateVariantRate(const VariantModel& model, const std::vector<double>& rates, const VariantReplicas& how,
                          const SolveTargets& targets, VariantSummary& summary, int& step) {
@@ -26,7 +17,7 @@ bool estimateVariantRate(const VariantModel& model, const std::vector<double>& r
     summary.steps.emplace_back();
     if (!simulateVariantAt(model, rates[i], how, summary.steps.back())) return false;
     std::fprintf(stderr, "grid rate %zu of %zu: device rate %s, %d replications\n", i + 1, rates.size(),
-                 numberText(rates[i]).c_str(), how.replications);
+                 valueText(rates[i], false).c_str(), how.replications);
   }
   step = firstVariantStepMeetingBounds(summary, targets);
   return true;
@@ -51,7 +42,7 @@ bool estimateVariantCapacity(const VariantModel& model, double rate, const Varia
     tried.emplace_back();
     if (!simulateVariantAt(at, rate, how, tried.back())) return false;
     std::fprintf(stderr, "%d %s: %d replications at device rate %s\n", capacity, capacity == 1 ? "place" : "places",
-                 how.replications, numberText(rate).c_str());
+                 how.replications, valueText(rate, false).c_str());
     if (meetsByUpperBounds(tried.back(), targets)) return true;
   }
   const VariantSummaryStep& last = tried.back();
@@ -62,6 +53,6 @@ bool estimateVariantCapacity(const VariantModel& model, double rate, const Varia
   problem = problemLine("--solve capacity: the targets are not met by the upper 95% bounds at this device rate with "
                         "up to " + std::to_string(kMaxVariantCapacity) + " places (at " +
                         std::to_string(kMaxVariantCapacity) + ": P" + std::to_string(worst + 1) + " up to " +
-                        numberText(upperBound95(last.P[worst])) + ")");
+                        valueText(upperBound95(last.P[worst]), false) + ")");
   return false;
 }

@@ -16,9 +16,6 @@
 
 #include "batch/studies/study_file.h"
 
-constexpr const char* kStudyCsvName = "study.csv";
-constexpr const char* kStudyJsonName = "study.json";
-
 struct MergeTally {
   std::int64_t complete;   // units read
   std::int64_t missing;    // units not complete (each named on stderr, the first few by name)

@@ -5,8 +5,7 @@
 #include <fstream>
 
 #include "batch/messages.h"
-#include "batch/studies/merge.h"
-#include "batch/studies/units.h"
+#include "batch/studies/hashing.h"
 #include "platform/escaped_text.h"
 
 nlohmann::ordered_json modelFilesRecord(const Study& study) {

@@ -23,7 +23,7 @@
 #include "batch/options.h"
 #include "batch/replications/seeds.h"
 #include "batch/studies/unit_options.h"
-#include "batch/studies/units.h"
+#include "batch/studies/hashing.h"
 #include "batch/variant_sweep.h"
 #include "textbook/engine.h"
 #include "theory/variant_chain.h"

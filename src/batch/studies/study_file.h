@@ -36,6 +36,10 @@
 
 #include "batch/studies/scenario.h"
 
+// The study's own records in its folder (see merge.h).
+constexpr const char* kStudyCsvName = "study.csv";
+constexpr const char* kStudyJsonName = "study.json";
+
 // The field's name in the study file.
 const char* studyFieldName(int field);
 // Whether the field belongs to the textbook model only: a study that runs

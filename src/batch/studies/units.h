@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/studies/hashing.h"
 #include "batch/studies/scenario.h"
 #include "batch/studies/study_file.h"
 
@@ -45,10 +46,3 @@ void unitAt(const Study& study, std::int64_t number, Scenario& scenario, Unit& u
 
 // "rep-" and the replication number, at least three digits.
 std::string unitReplicationFolder(int replication);
-
-std::uint64_t fnv1a64(const std::string& text);
-std::uint64_t mixSeed(std::uint64_t studySeed, std::uint64_t identity);
-// The 16 hexadecimal digits of `hash`.
-std::string hashText(std::uint64_t hash);
-// The first 12 hexadecimal digits of `hash`.
-std::string shortHash(std::uint64_t hash);
