@@ -126,11 +126,27 @@ namespace {
 
 void solveChain(const VariantModel& m, bool words, VariantSolution& solution);
 
+// A source refused nearly always (a device far too slow) has P within
+// rounding of 1, and the chain's rounding can carry it a few units of the
+// last digits beyond; a probability and the device's busy share are kept
+// to [0, 1], well inside the solution's accuracy.
+void keepShares(VariantSolution& solution) {
+  if (!solution.solved) return;
+  for (double& p : solution.P) p = std::clamp(p, 0.0, 1.0);
+  solution.U = std::clamp(solution.U, 0.0, 1.0);
+}
+
 }  // namespace
 
-void solveVariantOnWords(const VariantModel& m, VariantSolution& solution) { solveChain(m, true, solution); }
+void solveVariantOnWords(const VariantModel& m, VariantSolution& solution) {
+  solveChain(m, true, solution);
+  keepShares(solution);
+}
 
-void solveVariant(const VariantModel& m, VariantSolution& solution) { solveChain(m, false, solution); }
+void solveVariant(const VariantModel& m, VariantSolution& solution) {
+  solveChain(m, false, solution);
+  keepShares(solution);
+}
 
 namespace {
 

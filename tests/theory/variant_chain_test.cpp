@@ -530,6 +530,29 @@ TEST(VariantEmbeddedChain, DisplacementKeepsTheCountOfMD1K) {
   }
 }
 
+// A device far too slow: the buffer is always full and source 1, which
+// displaces the others, has its request served once a service time D,
+// so P1 = 1 - 1/(lambda1 D); the others are refused or displaced nearly
+// always, and no share may leave [0, 1].
+TEST(VariantEmbeddedChain, AFarTooSlowDeviceKeepsEveryShareAProbability) {
+  for (double deviceRate : {0.0015, 0.003, 0.012}) {
+    SCOPED_TRACE(testing::Message() << "device rate " << deviceRate);
+    const double D = 1.0 / deviceRate;
+    VariantSolution s;
+    solveVariant(poissonModel({0.4, 0.3, 0.2}, constantDistribution(D), 4, Discipline::priority,
+                              WhenFull::displaceLowestPriority),
+                 s);
+    ASSERT_TRUE(s.solved) << s.reason;
+    EXPECT_NEAR(s.P[0], 1 - 1 / (0.4 * D), 1e-9);
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_LE(s.P[k], 1.0);
+      EXPECT_GE(s.P[k], 1 - 1e-6);
+    }
+    EXPECT_LE(s.U, 1.0);
+    EXPECT_NEAR(s.U, 1.0, 1e-9);
+  }
+}
+
 TEST(VariantEmbeddedChain, LimitsAreRefusedWithTheFigures) {
   std::string reason;
   VariantModel big = poissonModel({0.2, 0.2, 0.2}, constantDistribution(1.0), 9, Discipline::fifo);
