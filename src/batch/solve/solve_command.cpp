@@ -51,12 +51,21 @@ bool solveVariantExactly(const BatchOptions& options, int threads, SolveOutcome&
   return searchVariantRate(options.variant, outcome.targets, threads, outcome.rate, outcome.variantSolution, problem);
 }
 
+// A simulated variant's grid as summary.csv, the file --replications
+// writes for the same model file and grid.
+bool writeVariantGrid(const VariantSummary& grid, std::string& problem) {
+  std::string csv;
+  formatVariantSummaryCsv(grid, nullptr, csv);
+  return writeOutputFile(kSummaryCsvName, csv, problem);
+}
+
 VariantReplicas replicasOf(const BatchOptions& options, int replications, int threads) {
   return VariantReplicas{replications, runSeedOf(options), options.textbook.precision, options.maxEvents, threads};
 }
 
 // A variant without exact values, by simulation: on the grid of rates, or
-// over the capacities at --rate.
+// over the capacities at --rate. A rate not met at --to is refused with
+// the grid's summary.csv written all the same.
 bool estimateVariant(const BatchOptions& options, int threads, SolveOutcome& outcome, std::string& problem) {
   outcome.exact = false;
   outcome.runSeed = runSeedOf(options);
@@ -77,8 +86,13 @@ bool estimateVariant(const BatchOptions& options, int threads, SolveOutcome& out
     return false;
   }
   if (outcome.gridStep == 0) {
+    // Not an answer, but the grid's means and intervals are kept, as the
+    // program's model keeps its replications: the same summary.csv a met
+    // target writes.
+    if (!writeVariantGrid(outcome.variantGrid, problem)) return false;
     problem = problemLine("--solve rate: the targets are not met by the upper 95% bounds at --to " +
-                          storedRealText(options.params.rateTo) + "; give a larger --to");
+                          storedRealText(options.params.rateTo) + "; give a larger --to (the grid's " +
+                          kSummaryCsvName + " is in " + options.outDir + ")");
     return false;
   }
   return true;
@@ -162,12 +176,9 @@ int runSolve(const BatchOptions& options) {
     formatSolveJson(options, outcome, json);
     if (!writeOutputFile(kSolveJsonName, json, problem)) return false;
     if (!summaryCsv) return true;
+    if (variant) return writeVariantGrid(outcome.variantGrid, problem);
     std::string csv;
-    if (variant) {
-      formatVariantSummaryCsv(outcome.variantGrid, nullptr, csv);
-    } else {
-      formatSummaryCsv(outcome.summary, nullptr, csv);
-    }
+    formatSummaryCsv(outcome.summary, nullptr, csv);
     return writeOutputFile(kSummaryCsvName, csv, problem);
   };
   command.report = [&](ReportData& report) { reportFromSolve(options, outcome, threads, report); };

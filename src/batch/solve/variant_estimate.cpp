@@ -32,6 +32,20 @@ int firstVariantStepMeetingBounds(const VariantSummary& summary, const SolveTarg
   return first;
 }
 
+namespace {
+
+// "P2 up to 0.0123": the source whose upper 95% bound of `means` is the
+// highest, and that bound.
+std::string highestUpperBound(const std::vector<RunningMean>& means, const char* name) {
+  std::size_t worst = 0;
+  for (std::size_t k = 1; k < means.size(); ++k) {
+    if (upperBound95(means[k]) > upperBound95(means[worst])) worst = k;
+  }
+  return name + std::to_string(worst + 1) + " up to " + valueText(upperBound95(means[worst]), false);
+}
+
+}  // namespace
+
 bool estimateVariantCapacity(const VariantModel& model, double rate, const VariantReplicas& how,
                              const SolveTargets& targets, std::vector<VariantSummaryStep>& tried, std::string& problem) {
   tried.clear();
@@ -45,14 +59,13 @@ bool estimateVariantCapacity(const VariantModel& model, double rate, const Varia
                  how.replications, valueText(rate, false).c_str());
     if (meetsByUpperBounds(tried.back(), targets)) return true;
   }
+  // The highest upper bound of P at 64 places, and of M with a target for
+  // it, as the exact search says its values there.
   const VariantSummaryStep& last = tried.back();
-  std::size_t worst = 0;
-  for (std::size_t k = 1; k < last.P.size(); ++k) {
-    if (upperBound95(last.P[k]) > upperBound95(last.P[worst])) worst = k;
-  }
+  std::string reached = highestUpperBound(last.P, "P");
+  if (targets.hasM) reached += ", " + highestUpperBound(last.M, "M");
   problem = problemLine("--solve capacity: the targets are not met by the upper 95% bounds at this device rate with "
                         "up to " + std::to_string(kMaxVariantCapacity) + " places (at " +
-                        std::to_string(kMaxVariantCapacity) + ": P" + std::to_string(worst + 1) + " up to " +
-                        valueText(upperBound95(last.P[worst]), false) + ")");
+                        std::to_string(kMaxVariantCapacity) + ": " + reached + ")");
   return false;
 }

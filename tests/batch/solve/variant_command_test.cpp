@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "batch/batch_fixture.h"
@@ -336,10 +337,12 @@ TEST_F(SolveVariantTest, WhatCannotBeAnsweredIsRefusedInOneLineWithNothingWritte
       {{"--model-file", "phases.json", "--solve", "capacity", "--rate", "10", "--target-p", "1e-30", "--target-m",
         "100"},
        "the targets are not met with at most 2 places, and 3 places cannot be solved: the embedded chain"},
-      // By simulation, a grid that ends before the target is met.
-      {{"--model-file", "d.json", "--solve", "rate", "--target-p", "1e-4", "--from", "1", "--to", "2", "--step", "1",
-        "--replications", "3", "--max-events", "20000"},
-       "not met by the upper 95% bounds at --to 2"},
+      // By simulation, a device slower than the requests come (P >= 1 -
+      // mu / lambda = 1/2 with any buffer): the highest bounds at 64
+      // places, of M too with a target for it.
+      {{"--model-file", "d.json", "--solve", "capacity", "--rate", "0.5", "--target-p", "0.01", "--target-m", "1",
+        "--replications", "3", "--max-events", "5000"},
+       "not met by the upper 95% bounds at this device rate with up to 64 places (at 64: P1 up to 0."},
   };
   for (const Refusal& c : cases) {
     std::vector<std::string> args = c.args;
@@ -356,6 +359,57 @@ TEST_F(SolveVariantTest, WhatCannotBeAnsweredIsRefusedInOneLineWithNothingWritte
     EXPECT_TRUE(!fs::exists("out") || fs::is_empty("out")) << "nothing is written";
     fs::remove_all("out");
   }
+}
+
+// A grid that ends before the target is met is no answer (status 2), but
+// its simulation is kept: the grid's summary.csv, the one --replications
+// writes over the same grid, and the refusal says where it is.
+TEST_F(SolveVariantTest, AGridThatMissesTheTargetKeepsItsSummary) {
+  writeFile("d.json", kConstantSource);
+  // P = exp(-mu) is 0.37, 0.22 and 0.14 at 1, 1.5 and 2: far above 1e-4.
+  const std::vector<std::string> grid = {"--from", "1", "--to", "2", "--step", "0.5", "--seed", "7",
+                                         "--max-events", "20000"};
+  std::vector<std::string> args = {"--model-file", "d.json", "--solve", "rate", "--target-p", "1e-4",
+                                   "--replications", "3", "--out", "out"};
+  args.insert(args.end(), grid.begin(), grid.end());
+  std::string err;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(batch(args, err), kBatchRefused);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // The grid rates as they are done, then the one line of the refusal.
+  const std::size_t last = err.rfind('\n', err.size() - 2);
+  ASSERT_NE(last, std::string::npos) << err;
+  EXPECT_EQ(err.substr(last + 1),
+            "smo-batch: --solve rate: the targets are not met by the upper 95% bounds at --to 2; give a larger --to "
+            "(the grid's summary.csv is in out)\n");
+  EXPECT_EQ(err.substr(0, last + 1).find("smo-batch:"), std::string::npos) << err;
+  // summary.csv alone: no solve.json, as there is no answer.
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator("out")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"summary.csv"});
+  // A header and one row per grid rate, each mean near its closed form.
+  std::istringstream csv(fileText("out/summary.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line.rfind("rate,P1,", 0), 0u) << line;
+  const double rates[] = {1.0, 1.5, 2.0};
+  for (const double rate : rates) {
+    ASSERT_TRUE(std::getline(csv, line));
+    std::istringstream row(line);
+    std::string field;
+    std::getline(row, field, ',');
+    EXPECT_EQ(std::stod(field), rate) << line;
+    std::getline(row, field, ',');
+    EXPECT_NEAR(std::stod(field), std::exp(-rate), 0.02) << line;
+  }
+  EXPECT_FALSE(std::getline(csv, line)) << line;
+  // The same bytes as replications of the file over the same grid.
+  std::vector<std::string> replications = {"--model-file", "d.json", "--replications", "3", "--out", "reps"};
+  replications.insert(replications.end(), grid.begin(), grid.end());
+  ASSERT_EQ(batch(replications, err), 0) << err;
+  EXPECT_EQ(fileText("out/summary.csv"), fileText("reps/summary.csv"));
 }
 
 }  // namespace
