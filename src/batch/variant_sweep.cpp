@@ -226,6 +226,7 @@ void describeVariantReport(const BatchOptions& options, ReportData& data) {
   data.pAxis = ReportData::PAxis::logIfWide;
   data.sources = m.sourceCount;
   data.timeAndUse = true;
+  data.displacing = m.whenFull != WhenFull::refuse;
   data.facts.push_back({"Model file", options.modelFile});
   for (int k = 1; k <= m.sourceCount; ++k) {
     data.facts.push_back({"Source " + std::to_string(k), distributionText(m.interval[k]) + " intervals"});

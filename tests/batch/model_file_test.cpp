@@ -313,6 +313,32 @@ TEST_F(ModelFileTest, TheReportShowsEverySourceOfTheVariant) {
   }
 }
 
+// A variant that displaces a waiting request counts the displaced in P;
+// its report's charts and notes say so, and a refusing one's do not.
+TEST_F(ModelFileTest, TheReportSaysWhatPCounts) {
+  const struct {
+    const char* full;
+    bool displacing;
+  } cases[] = {{"refuse", false}, {"displace-newest", true}, {"displace-lowest-priority", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.full);
+    std::string model = poissonSources({0.3, 0.4});
+    model.insert(model.size() - 1, std::string(R"(, "full": ")") + c.full + "\"");
+    writeFile("two.json", model);
+    std::string err;
+    ASSERT_EQ(batch({"--model-file", "two.json", "--precision", "0.3", "--seed", "2", "--report", "--out", c.full}, err), 0)
+        << err;
+    const std::string html = textOf(std::string(c.full) + "/report.html");
+    EXPECT_EQ(html.find("share of a source's requests that were refused or displaced.") != std::string::npos,
+              c.displacing);
+    EXPECT_EQ(html.find("share of a source's requests that were refused. M:") != std::string::npos, !c.displacing);
+    EXPECT_EQ(html.find("is refused or displaced, against the device rate") != std::string::npos, c.displacing);
+    // The figure's axis, as its PDF's text.
+    const std::string figure = pdfText(std::string(c.full) + "/report-P.pdf");
+    if (!figure.empty()) EXPECT_EQ(figure.find("P, refused or displaced") != std::string::npos, c.displacing);
+  }
+}
+
 // --report of replications of a variant: the means with their 95%
 // intervals over the replications and the exact values, four sources.
 TEST_F(ModelFileTest, TheReportOfReplicationsShowsTheirMeans) {

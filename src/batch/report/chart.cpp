@@ -79,15 +79,16 @@ void surveyContents(const ReportData& data, ReportQuantity quantity, ChartConten
   }
 }
 
-const char* chartTitle(ReportQuantity quantity) {
-  return quantity == ReportQuantity::P ? "Refusal probability P against the device rate"
-                                       : "Mean waiting time M against the device rate";
+const char* chartTitle(const ReportData& data, ReportQuantity quantity) {
+  if (quantity == ReportQuantity::M) return "Mean waiting time M against the device rate";
+  return data.displacing ? "Probability P of refusal or displacement against the device rate"
+                         : "Refusal probability P against the device rate";
 }
 
 // The vertical axis's title; a figure's, shorter, fits its lower plot (its
 // caption in the paper says the rest).
-const char* axisTitle(ReportQuantity quantity, bool figure) {
-  if (quantity == ReportQuantity::P) return "P, refusal probability";
+const char* axisTitle(const ReportData& data, ReportQuantity quantity, bool figure) {
+  if (quantity == ReportQuantity::P) return data.displacing ? "P, refused or displaced" : "P, refusal probability";
   return figure ? "M, mean waiting time" : "M, mean waiting time per arrived request";
 }
 
@@ -438,7 +439,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   setColour(cr, kInk);
   if (frame.titled) {
     setFont(cr, kTitleSize, true);
-    showText(cr, 14, 24, chartTitle(quantity));
+    showText(cr, 14, 24, chartTitle(data, quantity));
     setFont(cr, kSubtitleSize);
     showText(cr, 14, 44, data.title);
   }
@@ -483,7 +484,7 @@ void drawReportChart(cairo_t* cr, const ReportData& data, ReportQuantity quantit
   cairo_save(cr);
   cairo_translate(cr, 16, (top + bottom) / 2);
   cairo_rotate(cr, -M_PI / 2);
-  showText(cr, 0, 0, axisTitle(quantity, frame.legendBelow), Align::centre);
+  showText(cr, 0, 0, axisTitle(data, quantity, frame.legendBelow), Align::centre);
   cairo_restore(cr);
 
   // The plotted values, kept inside the plot area.
@@ -631,7 +632,7 @@ void renderFigurePdf(const ReportData& data, ReportQuantity quantity, std::strin
   CairoSink sink{&pdf, false};
   CairoDocument document(
       cairo_pdf_surface_create_for_stream(appendToSink, &sink, frame.width * scale, frame.height * scale));
-  cairo_pdf_surface_set_metadata(document.surface, CAIRO_PDF_METADATA_TITLE, chartTitle(quantity));
+  cairo_pdf_surface_set_metadata(document.surface, CAIRO_PDF_METADATA_TITLE, chartTitle(data, quantity));
   cairo_pdf_surface_set_metadata(document.surface, CAIRO_PDF_METADATA_CREATOR, kBatchName);
   drawFigure(document, sink, data, quantity, frame);
 }

@@ -161,7 +161,9 @@ void formatReportHtml(const ReportData& data, std::string& html) {
     const char* prefix;
     const char* caption;
   } charts[2] = {
-      {ReportQuantity::P, "chartP-", "Refusal probability P of each source against the device rate."},
+      {ReportQuantity::P, "chartP-",
+       data.displacing ? "Probability P that a request of each source is refused or displaced, against the device rate."
+                       : "Refusal probability P of each source against the device rate."},
       {ReportQuantity::M, "chartM-", "Mean waiting time M per arrived request of each source against the device rate."},
   };
   for (const auto& chart : charts) {
@@ -205,7 +207,7 @@ void formatReportHtml(const ReportData& data, std::string& html) {
     html += "</tbody>\n";
   }
   html += "</table>\n</div>\n<p class=\"notes\">";
-  html += "P: the share of a source's requests that were refused. M: the mean waiting time per arrived request.";
+  html += std::string(pNote(data)) + " M: the mean waiting time per arrived request.";
   if (data.timeAndUse) html += std::string(" ") + kTimeAndUseNote;
   if (data.simulated && !data.barMeaning.empty()) html += " ±: " + escapeMarkup(data.barMeaning) + ".";
   if (exact) html += " exact: the exact stationary value.";

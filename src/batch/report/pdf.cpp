@@ -206,7 +206,7 @@ void renderReportPdf(const ReportData& data, std::string& pdf) {
 
   heading(page, "Results");
   table(page, data);
-  std::string notes = "P: the share of a source's requests that were refused. M: the mean waiting time per arrived request.";
+  std::string notes = std::string(pNote(data)) + " M: the mean waiting time per arrived request.";
   if (data.timeAndUse) notes += std::string(" ") + kTimeAndUseNote;
   if (data.simulated && !data.barMeaning.empty()) notes += " ±: " + data.barMeaning + ".";
   if (reportHasExact(data)) notes += " exact: the exact stationary value.";

@@ -56,6 +56,9 @@ struct ReportData {
   // The table also gives T per source and U per rate (a model file's
   // variant); it then has one row per rate and source (see table.h).
   bool timeAndUse = false;
+  // A full buffer displaces a waiting request (a model file's variant): P
+  // then counts the displaced requests of a source beside its refused ones.
+  bool displacing = false;
   bool simulated = true;                                     // false: exact values only
   // The axis of P: linear, logarithmic when the values plotted span more
   // than two decades (the textbook model's reports), or always (--log-p).
@@ -63,3 +66,9 @@ struct ReportData {
   std::vector<ReportRow> rows;                               // in the order of the sweep
   std::vector<ReportGuide> guides;                           // lines across the charts; none for a sweep
 };
+
+// The note's sentence on P: what share of a source's requests it counts.
+inline const char* pNote(const ReportData& data) {
+  return data.displacing ? "P: the share of a source's requests that were refused or displaced."
+                         : "P: the share of a source's requests that were refused.";
+}

@@ -84,6 +84,17 @@ std::vector<std::string> splitCommas(const std::string& text) {
 
 // The exact values of a unit's results.csv, the columns `names` (P1exact
 // .. M3exact for the three sources), per step; false when it has none.
+// Whether the scenario's model file displaces a waiting request when the
+// buffer is full (its model as the study read it).
+bool displacingModel(const Study& study, const Scenario& scenario) {
+  for (const StudyModelFile& file : study.modelFiles) {
+    if (file.path != scenario.modelPath) continue;
+    const nlohmann::json model = nlohmann::json::parse(file.model, nullptr, false);
+    return model.is_object() && model.contains("full") && model["full"] != "refuse";
+  }
+  return false;
+}
+
 bool readExactValues(const std::string& path, const std::vector<std::string>& names,
                      std::vector<std::vector<std::string>>& rows) {
   rows.clear();
@@ -365,7 +376,7 @@ int mergeStudy(const Study& study, bool report, MergeTally& tally) {
       rows.clear();
       if (scenario.variant) {
         appendVariantRows(scenario, variant, exact, rows);
-        if (report) addVariantScenarioToReport(scenario, variant, exact, studyReport);
+        if (report) addVariantScenarioToReport(scenario, variant, exact, displacingModel(study, scenario), studyReport);
       } else {
         appendRows(scenario, summary, exact, rows);
         if (report) addScenarioToReport(scenario, summary, exact, studyReport);

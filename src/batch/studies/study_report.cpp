@@ -170,7 +170,8 @@ void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& sum
 }
 
 void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& summary,
-                                const std::vector<std::vector<std::string>>& exact, StudyReport& report) {
+                                const std::vector<std::vector<std::string>>& exact, bool displacing,
+                                StudyReport& report) {
   const int n = summary.sources;
   for (const VariantSummaryStep& s : summary.steps) {
     for (int k = 0; k < n; ++k) addToComparisons(scenario, s.rate, s.P[k].mean, s.M[k].mean, report);
@@ -179,6 +180,7 @@ void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& 
   if (section == nullptr) return;
   ReportData& data = section->data;
   data.sources = n;
+  data.displacing = displacing;
   // One realization gives no interval of its own here: results.csv keeps
   // only the relative errors, so its bars are left out.
   data.barMeaning = summary.replications > 1 ? barMeaning(summary.replications)

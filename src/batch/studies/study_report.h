@@ -55,9 +55,11 @@ void addScenarioToReport(const Scenario& scenario, const ReplicationSummary& sum
                          const std::vector<std::vector<std::string>>& exact, StudyReport& report);
 // The same for a model file's variant (its exact values per step:
 // P1..Pn, M1..Mn, T1..Tn, U as texts); its section's charts draw every
-// source.
+// source, and with `displacing` (a full buffer displaces a waiting
+// request) say that P counts the displaced too.
 void addVariantScenarioToReport(const Scenario& scenario, const VariantSummary& summary,
-                                const std::vector<std::vector<std::string>>& exact, StudyReport& report);
+                                const std::vector<std::vector<std::string>>& exact, bool displacing,
+                                StudyReport& report);
 // The page, and the PDF, each written whole into the current folder.
 void formatStudyReportHtml(const StudyReport& report, std::string& html);
 void renderStudyReportPdf(const StudyReport& report, std::string& pdf);

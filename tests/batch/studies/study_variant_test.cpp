@@ -212,7 +212,7 @@ TEST_F(VariantStudy, TheReportTakesEverySourceAndItsExactColumns) {
     addValue(0.5, step.U);
     std::vector<std::string> exact;
     for (int c = 1; c <= 3 * n + 1; ++c) exact.push_back(std::to_string(c));
-    addVariantScenarioToReport(scenario, summary, {exact}, report);
+    addVariantScenarioToReport(scenario, summary, {exact}, false, report);
   }
   // two.json: P (0.1 + 0.2) / 2; four.json: (0.1 + 0.2 + 0.3 + 0.4) / 4.
   const auto& byValue = report.varied[0].byValue;
