@@ -841,7 +841,7 @@ const HelpRow kFileRows[] = {
     {"run.json", "how the run was made: version, parameters, clock, cap, times"},
     {"chart-*.png", "the six result charts chart-P1.png .. chart-M3.png, as smo draws them"},
     {"solve.json", "with --solve: the question, the inputs, the answer, the values there and the search"},
-    {"report.html", "with --report: what was run, P and M of the three sources against the device rate with "
+    {"report.html", "with --report: what was run, P and M of every source against the device rate with "
                     "their bars, and the table of results, to read on any screen"},
     {"report.pdf", "with --report: the same on A4 pages, to print"},
     {"report-P.*", "with --report: the chart of P as report-P.png, report-P.svg and report-P.pdf, sized for a "
