@@ -35,6 +35,17 @@ VariantSolution solved(const VariantModel& m) {
   return s;
 }
 
+// The rules solved by the tagged places of the buffer rather than its
+// words: last-in first-out refusing or displacing the newest, and first-in
+// first-out displacing the newest.
+struct TaggedPlaceRule {
+  Discipline discipline;
+  WhenFull full;
+};
+constexpr TaggedPlaceRule kTaggedPlaceRules[] = {{Discipline::lifo, WhenFull::refuse},
+                                                 {Discipline::lifo, WhenFull::displaceNewest},
+                                                 {Discipline::fifo, WhenFull::displaceNewest}};
+
 // A reduction against the chain on words: every source's P, displaced
 // rate, M and T to 1e-10 relative, and U.
 void expectTheSameFigures(const VariantSolution& reduced, const VariantSolution& words) {
@@ -273,12 +284,6 @@ TEST(VariantChain, FifoOnTheTotalMatchesFifoOnWords) {
 // second method. Renewal sources that are not Poisson and services that
 // are not exponential, so that a label's source and the phases go together.
 TEST(VariantChain, LevelsMatchTheWordsOfSources) {
-  const struct Rule {
-    Discipline discipline;
-    WhenFull full;
-  } rules[] = {{Discipline::lifo, WhenFull::refuse},
-               {Discipline::lifo, WhenFull::displaceNewest},
-               {Discipline::fifo, WhenFull::displaceNewest}};
   const struct Row {
     int capacity;
     double load;  // the service's mean: from light to overloaded
@@ -287,7 +292,7 @@ TEST(VariantChain, LevelsMatchTheWordsOfSources) {
               {2, 2.5, [](double mean) { return erlangDistribution(2, mean); }},
               {4, 1.0, [](double mean) { return hyperexponentialDistribution(mean, 1.8); }},
               {5, 0.6, [](double mean) { return erlangDistribution(3, mean); }}};
-  for (const Rule& rule : rules) {
+  for (const TaggedPlaceRule& rule : kTaggedPlaceRules) {
     for (const Row& row : rows) {
       SCOPED_TRACE(testing::Message() << disciplineName(rule.discipline) << ", " << whenFullName(rule.full)
                                       << ", capacity " << row.capacity << ", mean service " << row.load);
@@ -425,13 +430,7 @@ TEST(VariantEmbeddedChain, PlacesMatchTheWordsOfSources) {
     int capacity;
     double D;
   } rows[] = {{1, 1.0}, {2, 3.0}, {4, 1.2}, {5, 0.5}};
-  const struct Rule {
-    Discipline discipline;
-    WhenFull full;
-  } rules[] = {{Discipline::lifo, WhenFull::refuse},
-               {Discipline::lifo, WhenFull::displaceNewest},
-               {Discipline::fifo, WhenFull::displaceNewest}};
-  for (const Rule& rule : rules) {
+  for (const TaggedPlaceRule& rule : kTaggedPlaceRules) {
     for (const Row& row : rows) {
       SCOPED_TRACE(testing::Message() << disciplineName(rule.discipline) << ", " << whenFullName(rule.full)
                                       << ", capacity " << row.capacity << ", D " << row.D);
